@@ -1,0 +1,120 @@
+// AutoObject: a late-bound reference to a host object with the three call
+// forms read, call and write. A call line reads like the host's call tables:
+//
+//   HostApp.call("SaveUndoForSector", ByRef(copy), 1, 3);
+//   AutoObject source = HostApp.read("Level").call("GetSector", ByRef(index));
+//
+// A member's id is looked up by name on its first use and kept for the life
+// of this one reference (ids are stable for an object's lifetime).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+#include "host/dispatch.h"
+#include "host/variant.h"
+
+namespace host {
+
+// Marks a variable to pass by reference: the host may change it, and the
+// variable holds the host's output after the call. int32_t, double and
+// std::string pass as typed references (VT_BYREF|VT_I4, R8, BSTR); Variant
+// as a reference to a value of any type.
+template <class T>
+struct ByRef {
+  explicit ByRef(T& v) : var(v) {}
+  T& var;
+};
+
+class AutoObject;
+
+// A call result that may itself be an object: lets a line go on with the
+// next call on it, as in HostApp.read("Level").call("GetSector", ...).
+class Result : public Variant {
+ public:
+  Result(Variant v) : Variant(std::move(v)) {}
+  Variant read(std::string_view member) const;
+  template <class... A>
+  Variant call(std::string_view member, A&&... args) const;
+};
+
+class AutoObject {
+ public:
+  AutoObject() = default;
+  explicit AutoObject(ObjectRef object) : object_(std::move(object)) {}
+  // Raises EOleError "Variant does not reference an automation object"
+  // when the value holds no object.
+  AutoObject(const Variant& value);
+  AutoObject(const Result& value) : AutoObject(static_cast<const Variant&>(value)) {}
+
+  bool empty() const { return !object_; }
+  void reset() { object_.reset(), ids_.clear(); }
+  const ObjectRef& ref() const { return object_; }
+
+  Result read(std::string_view member);
+
+  template <class... A>
+  Result call(std::string_view member, A&&... args) {
+    std::array<Arg, sizeof...(A)> packed{MakeArg(args)...};
+    Result result = Invoke(member, CallForm::Call, packed);
+    std::size_t i = 0;
+    (TakeBack(args, packed[i++]), ...);
+    return result;
+  }
+
+  template <class A>
+  void write(std::string_view member, A&& value) {
+    std::array<Arg, 1> packed{MakeArg(value)};
+    Invoke(member, CallForm::Write, packed);
+    TakeBack(value, packed[0]);
+  }
+
+ private:
+  Variant Invoke(std::string_view member, CallForm form, std::span<Arg> args);
+
+  static Arg MakeArg(const Variant& v) { return {v, Passing::ByValue}; }
+  static Arg MakeArg(std::int32_t v) { return {Variant(v), Passing::ByValue}; }
+  static Arg MakeArg(double v) { return {Variant(v), Passing::ByValue}; }
+  static Arg MakeArg(const char* v) { return {Variant(v), Passing::ByValue}; }
+  static Arg MakeArg(const std::string& v) { return {Variant(v), Passing::ByValue}; }
+  static Arg MakeArg(const ByRef<std::int32_t>& r) { return {Variant(r.var), Passing::ByRef}; }
+  static Arg MakeArg(const ByRef<double>& r) { return {Variant(r.var), Passing::ByRef}; }
+  static Arg MakeArg(const ByRef<std::string>& r) { return {Variant(r.var), Passing::ByRef}; }
+  static Arg MakeArg(const ByRef<Variant>& r) { return {r.var, Passing::ByRefAny}; }
+
+  template <class T>
+  static void TakeBack(const T&, const Arg&) {}
+  static void TakeBack(const ByRef<std::int32_t>& r, const Arg& a);
+  static void TakeBack(const ByRef<double>& r, const Arg& a);
+  static void TakeBack(const ByRef<std::string>& r, const Arg& a);
+  static void TakeBack(const ByRef<Variant>& r, const Arg& a) { r.var = a.value; }
+
+  ObjectRef object_;
+  std::unordered_map<std::string, MemberId> ids_;
+};
+
+inline Variant Result::read(std::string_view member) const {
+  return AutoObject(static_cast<const Variant&>(*this)).read(member);
+}
+
+template <class... A>
+Variant Result::call(std::string_view member, A&&... args) const {
+  return AutoObject(static_cast<const Variant&>(*this)).call(member, std::forward<A>(args)...);
+}
+
+// Creates an object from a programmatic identifier ("VOK.App"): the
+// in-process class table first, then the platform's local-server backend.
+// Raises EOleSysError when nothing answers to the identifier.
+AutoObject CreateObject(std::string_view prog_id);
+
+// The component services of the thread (COM on Windows): started once at
+// start-up, outcome not tested; stopped at shut-down after every host
+// reference has been released.
+void StartComponentServices();
+void StopComponentServices();
+
+}  // namespace host

@@ -1,0 +1,42 @@
+// The conversions and comparisons that the plug-in applies to host values.
+#pragma once
+
+#include <compare>
+#include <cstdint>
+
+#include "host/variant.h"
+
+namespace host {
+
+// "to int": a 32-bit signed integer. Integers as they are; floating-point,
+// date and currency values rounded to nearest, halves to even; text by the
+// number conversion under the user's decimal separator, then rounded.
+// Empty is 0, Bool is -1 or 0. Null, an error code, an object reference or
+// text that is no number: EVariantError "Invalid variant type conversion".
+// Beyond 32 bits: EInvalidOp "Invalid floating point operation" for
+// floating, currency and text values; EVariantError "Variant overflow" for
+// integers.
+std::int32_t ToInt(const Variant& value);
+
+// A double from any numeric value or numeric text (text under the user's
+// decimal separator); the other types as ToInt names them.
+double ToDouble(const Variant& value);
+
+// The last index of a count: count - 1, computed in the count's own kind of
+// number (integer, floating or currency), then ToInt. An empty count counts
+// as 0 (last index -1); the other types as ToInt.
+std::int32_t LastIndex(const Variant& count);
+
+// Compares a host value with an integer constant: integers as integers,
+// everything else as floating point. Null is less than every number;
+// Empty raises EVariantError "Invalid variant operation"; text that is no
+// number, an error code or an object "Invalid variant type conversion".
+std::strong_ordering CompareWithInt(const Variant& value, std::int32_t constant);
+
+// Compares a host value with a threshold held as fixed point with four
+// decimals (units of 0.0001), the value brought to the same fixed point,
+// rounded to nearest. Null is less than every threshold; Empty raises
+// EVariantError "Invalid variant operation"; otherwise as CompareWithInt.
+std::strong_ordering CompareWithFixed(const Variant& value, std::int64_t threshold_units);
+
+}  // namespace host

@@ -1,0 +1,72 @@
+// The one narrow interface behind which every host object sits, whatever
+// carries the call: real COM (host/com), our local-socket client
+// (host/posix), or the stand-in host's objects in this very process.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "host/variant.h"
+
+namespace host {
+
+// The three call forms of the host's automation interface.
+enum class CallForm {
+  Read,   // no arguments, result taken: invoked as method or property get
+  Call,   // invoked as method
+  Write,  // property put of one value
+};
+
+const char* CallFormName(CallForm form);  // "read", "call", "write"
+
+enum class Passing {
+  ByValue,
+  // By reference to a variable of the value's own type (I4, R8 or Text):
+  // the host may replace the value, but only by one of the same type.
+  ByRef,
+  // By reference to a variable of any type: the host may store any value.
+  ByRefAny,
+};
+
+// One positional argument. For a by-reference argument, `value` holds the
+// caller's variable on the way in and the host's output after the call.
+struct Arg {
+  Variant value;
+  Passing passing = Passing::ByValue;
+};
+
+using MemberId = std::int32_t;
+
+class Dispatch {
+ public:
+  virtual ~Dispatch() = default;
+
+  // Looks a member up by name. Returns false when the object has no such
+  // member; raises only for a failure of the transport itself.
+  virtual bool Lookup(std::string_view name, MemberId& id) = 0;
+
+  // Invokes a looked-up member. Arguments are in the caller's order (first
+  // argument first). A failure is raised as EOleException (the host's own
+  // exception, see RaiseHostException) or EOleSysError (a failed status).
+  virtual Variant Invoke(MemberId id, CallForm form, std::span<Arg> args) = 0;
+};
+
+// Raises the host's exception as EOleException, its description trimmed of
+// trailing control characters, blanks and full stops.
+[[noreturn]] void RaiseHostException(std::string_view description);
+
+// Raises a failed status as EOleSysError with the system's text for it, or
+// "OLE error %.8x" when there is none.
+[[noreturn]] void RaiseStatus(std::int32_t status, std::string_view system_text);
+
+// Well-known status codes (HRESULTs) shared by the backends.
+inline constexpr std::int32_t kStatusClassNotRegistered = static_cast<std::int32_t>(0x80040154);
+inline constexpr std::int32_t kStatusInvalidClassString = static_cast<std::int32_t>(0x800401F3);
+inline constexpr std::int32_t kStatusServerUnavailable = static_cast<std::int32_t>(0x800706BA);
+inline constexpr std::int32_t kStatusTypeMismatch = static_cast<std::int32_t>(0x80020005);
+inline constexpr std::int32_t kStatusBadParamCount = static_cast<std::int32_t>(0x8002000E);
+inline constexpr std::int32_t kStatusUnknownName = static_cast<std::int32_t>(0x80020006);
+inline constexpr std::int32_t kStatusException = static_cast<std::int32_t>(0x80020009);
+
+}  // namespace host

@@ -1,0 +1,126 @@
+// A value of any automation type, as it crosses the door to the host.
+// The type codes are the automation (VARTYPE) codes, so that a value copied
+// "unchanged" from one host property to another keeps its type exactly.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace host {
+
+class Dispatch;
+// A reference to a host object; released when the last holder lets go.
+using ObjectRef = std::shared_ptr<Dispatch>;
+
+enum class VarType : std::uint16_t {
+  Empty = 0,
+  Null = 1,
+  I2 = 2,
+  I4 = 3,
+  R4 = 4,
+  R8 = 5,
+  Currency = 6,  // fixed point, a count of 0.0001
+  Date = 7,      // days since 1899-12-30 as a double
+  Text = 8,      // BSTR; held here as UTF-8
+  Object = 9,    // IDispatch
+  Error = 10,    // SCODE
+  Bool = 11,     // VARIANT_BOOL: true is -1
+  I1 = 16,
+  UI1 = 17,
+  UI2 = 18,
+  UI4 = 19,
+  I8 = 20,
+  UI8 = 21,
+  Int = 22,
+  UInt = 23,
+};
+
+// The automation name of a type ("I4", "BSTR", ...), and back; FromTypeName
+// returns false for an unknown name.
+const char* TypeName(VarType type);
+bool FromTypeName(const std::string& name, VarType& type);
+
+class Variant {
+ public:
+  Variant() = default;  // Empty
+  Variant(std::int32_t value) : type_(VarType::I4), int_(value) {}
+  Variant(double value) : type_(VarType::R8), real_(value) {}
+  Variant(bool value) : type_(VarType::Bool), int_(value ? -1 : 0) {}
+  Variant(std::string value) : type_(VarType::Text), text_(std::move(value)) {}
+  Variant(const char* value) : type_(VarType::Text), text_(value) {}
+  Variant(ObjectRef object) : type_(VarType::Object), object_(std::move(object)) {}
+
+  static Variant Null() { return Of(VarType::Null); }
+  static Variant I1(std::int8_t v) { return Signed(VarType::I1, v); }
+  static Variant I2(std::int16_t v) { return Signed(VarType::I2, v); }
+  static Variant I8(std::int64_t v) { return Signed(VarType::I8, v); }
+  static Variant Int(std::int32_t v) { return Signed(VarType::Int, v); }
+  static Variant UI1(std::uint8_t v) { return Unsigned(VarType::UI1, v); }
+  static Variant UI2(std::uint16_t v) { return Unsigned(VarType::UI2, v); }
+  static Variant UI4(std::uint32_t v) { return Unsigned(VarType::UI4, v); }
+  static Variant UI8(std::uint64_t v) { return Unsigned(VarType::UI8, v); }
+  static Variant UInt(std::uint32_t v) { return Unsigned(VarType::UInt, v); }
+  static Variant R4(float v) {
+    Variant r = Of(VarType::R4);
+    r.real_ = v;
+    return r;
+  }
+  static Variant Date(double v) {
+    Variant r = Of(VarType::Date);
+    r.real_ = v;
+    return r;
+  }
+  // units: the value times 10000, e.g. 8500 for 0.85.
+  static Variant Currency(std::int64_t units) { return Signed(VarType::Currency, units); }
+  static Variant ErrorCode(std::int32_t scode) { return Signed(VarType::Error, scode); }
+
+  VarType type() const { return type_; }
+  bool IsEmpty() const { return type_ == VarType::Empty; }
+  bool IsNull() const { return type_ == VarType::Null; }
+
+  // Raw payloads; each is meaningful only for the types named.
+  // I1 I2 I4 I8 Int Currency(units) Error Bool(-1/0):
+  std::int64_t signed_value() const { return int_; }
+  // UI1 UI2 UI4 UI8 UInt:
+  std::uint64_t unsigned_value() const { return uint_; }
+  // R4 R8 Date:
+  double real() const { return real_; }
+  // Text:
+  const std::string& text() const { return text_; }
+  // Object:
+  const ObjectRef& object() const { return object_; }
+
+  // Same type and same payload (objects: the same reference; reals: bitwise
+  // equal or both NaN is not required, plain ==).
+  friend bool operator==(const Variant& a, const Variant& b);
+
+ private:
+  static Variant Of(VarType type) {
+    Variant r;
+    r.type_ = type;
+    return r;
+  }
+  static Variant Signed(VarType type, std::int64_t v) {
+    Variant r = Of(type);
+    r.int_ = v;
+    return r;
+  }
+  static Variant Unsigned(VarType type, std::uint64_t v) {
+    Variant r = Of(type);
+    r.uint_ = v;
+    return r;
+  }
+
+  VarType type_ = VarType::Empty;
+  std::int64_t int_ = 0;
+  std::uint64_t uint_ = 0;
+  double real_ = 0.0;
+  std::string text_;
+  ObjectRef object_;
+};
+
+// A readable form for traces and test messages, e.g. I4 42, BSTR "x".
+std::string Describe(const Variant& value);
+
+}  // namespace host

@@ -1,0 +1,46 @@
+// Message boxes: the program's only way of talking to the user.
+// On Windows a MessageBoxW with no owner window. On POSIX a block on
+// standard error in the form of FormatMessageBlock, which the stand-in
+// host's `run` reads back as a message.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+inline constexpr std::uint32_t kMbOk = 0x0;
+inline constexpr std::uint32_t kMbIconWarning = 0x30;
+inline constexpr std::uint32_t kMbIconError = 0x10;
+inline constexpr std::uint32_t kMbTaskModal = 0x2000;
+
+// Shows a box and returns when the user has closed it.
+void ShowMessageBox(std::string_view caption, std::string_view text, std::uint32_t type);
+
+// Replaces where boxes go (tests); an empty function restores the
+// platform's own boxes.
+using MessageBoxSink =
+    std::function<void(std::string_view caption, std::string_view text, std::uint32_t type)>;
+void SetMessageBoxSink(MessageBoxSink sink);
+
+struct ShownMessage {
+  std::string caption;
+  std::uint32_t type = 0;
+  std::string text;
+  friend bool operator==(const ShownMessage&, const ShownMessage&) = default;
+};
+
+// The POSIX block on standard error:
+//   ==== MessageBox caption="Twinfold" type=0x00000030 lines=1 ====
+//   <text, `lines` lines>
+//   ==== end MessageBox ====
+std::string FormatMessageBlock(const ShownMessage& message);
+
+// Splits a captured standard error into the message blocks it holds and
+// the other text (appended to `rest`, line by line, as it came).
+std::vector<ShownMessage> ParseMessageBlocks(std::string_view captured, std::string* rest);
+
+}  // namespace platform

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Makes sure the Debian packages that a build needs are installed.
+# Usage: scripts/deps.sh GROUP...   (groups: native, windows, browser)
+# As root it installs what is missing; otherwise it names what to install.
+set -euo pipefail
+
+packages_for() {
+  case "$1" in
+    native) echo "cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev" ;;
+    windows) echo "g++-mingw-w64-x86-64 wine wine64" ;;
+    browser) echo "chromium" ;;
+    *) echo "deps.sh: unknown group '$1'" >&2; exit 2 ;;
+  esac
+}
+
+missing=()
+for group in "$@"; do
+  for p in $(packages_for "$group"); do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Missing Debian packages: ${missing[*]}" >&2
+  echo "Install them with: sudo apt-get install ${missing[*]}" >&2
+  exit 1
+fi
+echo "Installing: ${missing[*]}" >&2
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq >&2
+# wine's recommended packages pull in a desktop; the build needs none of them.
+apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
