@@ -1,0 +1,262 @@
+#include "plugin/vok_plugins.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <ranges>
+#include <stdexcept>
+#include <string>
+
+#include "host/auto_object.h"
+#include "host/convert.h"
+#include "host/variant.h"
+#include "platform/error.h"
+#include "platform/fpu.h"
+#include "platform/message_box.h"
+
+using host::AutoObject;
+using host::ByRef;
+using host::CompareWithFixed;
+using host::CompareWithInt;
+using host::LastIndex;
+using host::ToInt;
+
+host::AutoObject HostApp;
+Plane MirrorPlane;
+
+namespace {
+
+// The oldest host version that works with us, 0.85, in units of 0.0001.
+constexpr std::int64_t kOldestVersion = 8500;
+
+// The indices 0, 1, ..., last in increasing order; none when last is
+// negative. Counted in 64 bits so that last may be the largest int.
+auto UpTo(std::int32_t last) {
+  const std::int64_t end = std::max<std::int64_t>(0, std::int64_t{last} + 1);
+  return std::views::iota(std::int64_t{0}, end) |
+         std::views::transform([](std::int64_t i) { return static_cast<std::int32_t>(i); });
+}
+
+void ShowMessage(const char* text) { platform::ShowMessageBox("Twinfold", text, 0x30); }
+
+bool Equals(const host::Variant& value, std::int32_t constant) {
+  return CompareWithInt(value, constant) == 0;
+}
+
+// One row of the walk: a kind of object that can be mirrored.
+struct MirrorKind {
+  std::int32_t code;            // MapModeCode of the kind
+  const char* selected_member;  // its multi-selection, by position
+  const char* current_member;   // its current object
+  void (*operation)(std::int32_t index);
+};
+
+// Walked in this order: sectors, things, lights.
+const MirrorKind kMirrorKinds[] = {
+    {MapModeCode::Sector, "GetSelectedSC", "CurSC", MirrorSector},
+    {MapModeCode::Thing, "GetSelectedTH", "CurTH", MirrorThing},
+    {MapModeCode::Light, "GetSelectedLT", "CurLT", MirrorLight},
+};
+
+// Mirrors the multi-selected objects of one kind, or else, when the host's
+// mode at this moment is that kind, its current object.
+void MirrorObjectsOf(const MirrorKind& kind) {
+  if (CompareWithInt(HostApp.call("NMultiSelected", kind.code), 0) > 0) {
+    const std::int32_t last = LastIndex(HostApp.call("NMultiSelected", kind.code));
+    for (std::int32_t i : UpTo(last)) {
+      kind.operation(ToInt(HostApp.call(kind.selected_member, i)));
+    }
+  } else if (Equals(HostApp.read("MapMode"), kind.code)) {
+    kind.operation(ToInt(HostApp.read(kind.current_member)));
+  }
+}
+
+}  // namespace
+
+void RunPlugin() {
+  try {
+    HostApp = host::CreateObject("VOK.App");
+  } catch (...) {
+    ShowMessage("START VOK (v8.5+) BEFORE USE.");
+    return;
+  }
+
+  if (CompareWithFixed(HostApp.read("Version"), kOldestVersion) < 0) {
+    ShowMessage("REQUIRES VOK VERSION 8.5 OR HIGHER.");
+    return;
+  }
+
+  // With nothing multi-selected, the mode decides what there is to mirror.
+  if (Equals(HostApp.call("NMultiSelected", MapModeCode::Sector), 0) &&
+      Equals(HostApp.call("NMultiSelected", MapModeCode::Thing), 0) &&
+      Equals(HostApp.call("NMultiSelected", MapModeCode::Light), 0)) {
+    if (Equals(HostApp.read("MapMode"), MapModeCode::Surface)) {
+      ShowMessage("CANNOT MIRROR IN SURFACE MODE, TRY SECTOR MODE.");
+      return;
+    }
+    if (Equals(HostApp.read("MapMode"), MapModeCode::Vertex)) {
+      ShowMessage("CANNOT MIRROR IN VERTEX MODE, TRY SECTOR MODE.");
+      return;
+    }
+    if (Equals(HostApp.read("MapMode"), MapModeCode::Edge)) {
+      ShowMessage("CANNOT MIRROR IN EDGE MODE, TRY SECTOR MODE.");
+      return;
+    }
+    if (Equals(HostApp.read("MapMode"), MapModeCode::Frame)) {
+      ShowMessage("CANNOT MIRROR IN FRAME MODE, TRY THING MODE.");
+      return;
+    }
+  }
+
+  MirrorSelection();
+  ShowMessage("TWINFOLD HAS FINISHED.");
+}
+
+void MirrorSelection() {
+  // The plane: the first vertex and the normal of the current surface.
+  std::int32_t sector_index = 0;
+  std::int32_t surface_index = 0;
+  HostApp.call("GetCurSF", ByRef(sector_index), ByRef(surface_index));
+  AutoObject sector = HostApp.read("Level").call("GetSector", ByRef(sector_index));
+  AutoObject surface =
+      HostApp.read("Level").call("GetSurface", ByRef(sector_index), ByRef(surface_index));
+  std::int32_t vertex_index = ToInt(surface.call("GetVertex", 0));
+  sector.call("GetVertex", ByRef(vertex_index), ByRef(MirrorPlane.PlanePoint.x),
+              ByRef(MirrorPlane.PlanePoint.y), ByRef(MirrorPlane.PlanePoint.z));
+  surface.call("GetNormal", ByRef(MirrorPlane.PlaneNormal.x), ByRef(MirrorPlane.PlaneNormal.y),
+               ByRef(MirrorPlane.PlaneNormal.z));
+
+  HostApp.call("StartUndo", "Twinfold");
+
+  for (const MirrorKind& kind : kMirrorKinds) {
+    MirrorObjectsOf(kind);
+  }
+
+  for (std::int32_t kind = MapModeCode::Sector; kind <= MapModeCode::Frame; ++kind) {
+    HostApp.call("ClearMultiselection", kind);
+  }
+}
+
+void ReflectPoint(double& x, double& y, double& z) {
+  const Point3& p = MirrorPlane.PlanePoint;
+  const Point3& n = MirrorPlane.PlaneNormal;
+  platform::CheckedFpu fpu;
+  // The distance along the normal, in extended precision, kept as a double.
+  const double d = static_cast<double>(
+      ((static_cast<long double>(x) - p.x) * n.x + (static_cast<long double>(y) - p.y) * n.y) +
+      (static_cast<long double>(z) - p.z) * n.z);
+  // Each coordinate in extended precision, rounded once to a double.
+  const double new_x = static_cast<double>(x - (static_cast<long double>(n.x) * 2) * d);
+  const double new_y = static_cast<double>(y - (static_cast<long double>(n.y) * 2) * d);
+  const double new_z = static_cast<double>(z - (static_cast<long double>(n.z) * 2) * d);
+  fpu.Check();
+  x = new_x;
+  y = new_y;
+  z = new_z;
+}
+
+// Sectors
+
+void MirrorSector(std::int32_t index) {
+  HostApp.write("MapMode", MapModeCode::Sector);
+  AutoObject source = HostApp.read("Level").call("GetSector", ByRef(index));
+  std::int32_t copy_index = ToInt(HostApp.read("Level").read("AddSector"));
+  HostApp.call("SaveUndoForSector", ByRef(copy_index), 1, 3);
+  AutoObject copy = HostApp.read("Level").call("GetSector", ByRef(copy_index));
+
+  copy.write("Flags", source.read("Flags"));
+  copy.write("Ambient", source.read("Ambient"));
+  copy.write("ExtraLight", source.read("ExtraLight"));
+  copy.write("ColorMap", source.read("ColorMap"));
+  double tint_r = 0.0, tint_g = 0.0, tint_b = 0.0;
+  source.call("GetTint", ByRef(tint_r), ByRef(tint_g), ByRef(tint_b));
+  copy.call("SetTint", ByRef(tint_r), ByRef(tint_g), ByRef(tint_b));
+  copy.write("Sound", source.read("Sound"));
+  copy.write("Volume", source.read("Volume"));
+  copy.write("Layer", source.read("Layer"));
+
+  // The copy starts with no vertices, so its vertex k mirrors the source's k.
+  const std::int32_t last_vertex = LastIndex(source.read("NVertices"));
+  for (std::int32_t i : UpTo(last_vertex)) {
+    double x = 0.0, y = 0.0, z = 0.0;
+    source.call("GetVertex", i, ByRef(x), ByRef(y), ByRef(z));
+    ReflectPoint(x, y, z);
+    copy.call("AddVertex", ByRef(x), ByRef(y), ByRef(z));
+  }
+  copy.call("Update");
+  HostApp.write("MapMode", MapModeCode::Surface);
+
+  const std::int32_t last_surface = LastIndex(source.read("NSurfaces"));
+  for (std::int32_t s : UpTo(last_surface)) {
+    AutoObject source_surface = source.call("GetSurface", s);
+    std::int32_t new_index = ToInt(copy.read("AddSurface"));
+    AutoObject new_surface = copy.call("GetSurface", ByRef(new_index));
+
+    std::int32_t flags_1 = 0, flags_2 = 0, flags_3 = 0;
+    source_surface.call("GetFlags", ByRef(flags_1), ByRef(flags_2), ByRef(flags_3));
+    new_surface.call("SetFlags", ByRef(flags_1), ByRef(flags_2), ByRef(flags_3));
+    std::int32_t geo = 0, light = 0, tex = 0;
+    source_surface.call("GetGeoLightTex", ByRef(geo), ByRef(light), ByRef(tex));
+    new_surface.call("SetGeoLightTex", ByRef(geo), ByRef(light), ByRef(tex));
+    new_surface.write("Material", source_surface.read("Material"));
+    new_surface.write("ExtraLight", source_surface.read("ExtraLight"));
+    new_surface.write("TXScale", source_surface.read("TXScale"));
+
+    // The mirror image turns every polygon over: the references go in
+    // reverse order, while the attributes of each position stay in place.
+    const std::int32_t last_position = LastIndex(source_surface.read("NVertices"));
+    for (std::int32_t i : UpTo(last_position)) {
+      std::int32_t vertex = ToInt(source_surface.call("GetVertex", last_position - i));
+      new_surface.call("InsertVertex", i, ByRef(vertex));
+      double u = 0.0, v = 0.0;
+      source_surface.call("GetVertexUV", i, ByRef(u), ByRef(v));
+      new_surface.call("SetVertexUV", i, ByRef(u), ByRef(v));
+      std::int32_t vertex_light = ToInt(source_surface.call("GetVertexLight", i));
+      new_surface.call("SetVertexLight", i, ByRef(vertex_light));
+      double r = 0.0, g = 0.0, b = 0.0;
+      source_surface.call("GetVertexRGB", i, ByRef(r), ByRef(g), ByRef(b));
+      new_surface.call("SetVertexRGB", i, ByRef(r), ByRef(g), ByRef(b));
+    }
+    new_surface.call("Update");
+    HostApp.call("SetCurSF", ByRef(copy_index), ByRef(new_index));
+    HostApp.call("SendKey", 0, 65);
+  }
+  copy.call("Update");
+}
+
+// Lights
+
+void MirrorLight(std::int32_t index) {
+  // `index` names the source light, then, from AddLight on, the copy.
+  HostApp.write("MapMode", MapModeCode::Light);
+  AutoObject source = HostApp.read("Level").call("GetLight", ByRef(index));
+  index = ToInt(HostApp.read("Level").read("AddLight"));
+  HostApp.call("SaveUndoForLight", ByRef(index), 1);
+  AutoObject copy = HostApp.read("Level").call("GetLight", ByRef(index));
+
+  double x = 0.0, y = 0.0, z = 0.0;
+  source.call("GetXYZ", ByRef(x), ByRef(y), ByRef(z));
+  ReflectPoint(x, y, z);
+  copy.call("SetXYZ", ByRef(x), ByRef(y), ByRef(z));
+  double intensity_1 = 0.0, intensity_2 = 0.0;
+  source.call("GetIntensity", ByRef(intensity_1), ByRef(intensity_2));
+  copy.call("SetIntensity", ByRef(intensity_1), ByRef(intensity_2));
+  double r = 0.0, g = 0.0, b = 0.0;
+  source.call("GetRGB", ByRef(r), ByRef(g), ByRef(b));
+  copy.call("SetRGB", ByRef(r), ByRef(g), ByRef(b));
+  copy.write("Range", source.read("Range"));
+  copy.write("Flags", source.read("Flags"));
+  copy.write("Layer", source.read("Layer"));
+  copy.call("Update");
+}
+
+// Things
+//
+// This section is kept by the engineer who builds thing mirroring. Until
+// it lands, both routines refuse, so that a walk never seems to have
+// mirrored a thing.
+
+void MirrorThing(std::int32_t) { throw std::logic_error("Mirroring of things is not built yet"); }
+
+void ParseFrameValue(const std::string&, double&, double&, double&, std::string&) {
+  throw std::logic_error("Frame values are not parsed yet");
+}
