@@ -5,6 +5,7 @@
 #include <ranges>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "host/auto_object.h"
 #include "host/convert.h"
@@ -12,6 +13,7 @@
 #include "platform/error.h"
 #include "platform/fpu.h"
 #include "platform/message_box.h"
+#include "platform/number_text.h"
 
 using host::AutoObject;
 using host::ByRef;
@@ -250,13 +252,85 @@ void MirrorLight(std::int32_t index) {
 }
 
 // Things
-//
-// This section is kept by the engineer who builds thing mirroring. Until
-// it lands, both routines refuse, so that a walk never seems to have
-// mirrored a thing.
 
-void MirrorThing(std::int32_t) { throw std::logic_error("Mirroring of things is not built yet"); }
+namespace {
 
-void ParseFrameValue(const std::string&, double&, double&, double&, std::string&) {
-  throw std::logic_error("Frame values are not parsed yet");
+// A value is a frame value when its name, with the letters A to Z folded to
+// a to z and every other character kept, is "frame".
+bool IsFrameValueName(std::string_view name) {
+  constexpr std::string_view kFrame = "frame";
+  return std::ranges::equal(name, kFrame, [](char c, char f) {
+    return (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) == f;
+  });
+}
+
+// The text strictly between the delimiters at `open` and `close`.
+std::string_view Field(std::string_view text, std::size_t open, std::size_t close) {
+  return text.substr(open + 1, close - open - 1);
+}
+
+}  // namespace
+
+void MirrorThing(std::int32_t index) {
+  // `index` names the source thing, then, from AddThing on, the copy.
+  double x = 0.0, y = 0.0, z = 0.0;
+  double orient_1 = 0.0, orient_2 = 0.0, orient_3 = 0.0;
+  std::string name, text;
+  std::string FrameTail;
+
+  HostApp.write("MapMode", MapModeCode::Thing);
+  AutoObject source = HostApp.read("Level").call("GetThing", ByRef(index));
+  index = ToInt(HostApp.read("Level").read("AddThing"));
+  HostApp.call("SaveUndoForThing", ByRef(index), 1);
+  AutoObject copy = HostApp.read("Level").call("GetThing", ByRef(index));
+
+  copy.write("Template", source.read("Template"));
+  source.call("GetXYZ", ByRef(x), ByRef(y), ByRef(z));
+  ReflectPoint(x, y, z);
+  copy.call("SetXYZ", ByRef(x), ByRef(y), ByRef(z));
+  source.call("GetOrient", ByRef(orient_1), ByRef(orient_2), ByRef(orient_3));
+  copy.call("SetOrient", ByRef(orient_1), ByRef(orient_2), ByRef(orient_3));
+  copy.write("Layer", source.read("Layer"));
+
+  if (CompareWithInt(source.read("NValues"), 0) > 0) {
+    const std::int32_t last_value = LastIndex(source.read("NValues"));
+    for (std::int32_t i : UpTo(last_value)) {
+      source.call("GetValue", i, ByRef(name), ByRef(text));
+      // A frame value carries a position of its own; a frame text that
+      // lacks a delimiter has none to reflect and is copied as it is.
+      if (IsFrameValueName(name) && ParseFrameValue(text, x, y, z, FrameTail)) {
+        ReflectPoint(x, y, z);
+        text = "(" + platform::DoubleToText(x) + "/" + platform::DoubleToText(y) + "/" +
+               platform::DoubleToText(z) + FrameTail;
+      }
+      copy.call("AddValue", ByRef(name), ByRef(text));
+    }
+  }
+
+  copy.call("Update");
+  HostApp.write("CurTH", ByRef(index));
+  HostApp.call("SendKey", 2, 65);
+}
+
+// The text reads: lead-in "(" x "/" y "/" z ":" tail. Each delimiter is the
+// first of its character after the one before; the lead-in is dropped and
+// the tail keeps its ":". All four are found before any field is converted,
+// so that an incomplete text leaves every output as it was.
+bool ParseFrameValue(const std::string& text, double& x, double& y, double& z,
+                     std::string& FrameTail) {
+  constexpr std::size_t npos = std::string::npos;
+  const std::size_t open = text.find('(');
+  if (open == npos) return false;
+  const std::size_t first_slash = text.find('/', open + 1);
+  if (first_slash == npos) return false;
+  const std::size_t second_slash = text.find('/', first_slash + 1);
+  if (second_slash == npos) return false;
+  const std::size_t colon = text.find(':', second_slash + 1);
+  if (colon == npos) return false;
+
+  x = platform::TextToDouble(Field(text, open, first_slash));
+  y = platform::TextToDouble(Field(text, first_slash, second_slash));
+  z = platform::TextToDouble(Field(text, second_slash, colon));
+  FrameTail = text.substr(colon);
+  return true;
 }

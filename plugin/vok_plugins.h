@@ -56,6 +56,8 @@ void MirrorThing(std::int32_t index);
 void MirrorLight(std::int32_t index);
 
 // Takes the text of a "frame" value apart: the three numbers between "(",
-// "/", "/" and ":", and the tail from the ":" on.
-void ParseFrameValue(const std::string& text, double& x, double& y, double& z,
+// "/", "/" and ":", and the tail from the ":" on. Returns false, and writes
+// nothing, when one of the four delimiters is missing; raises EConvertError
+// for a field that is no number.
+bool ParseFrameValue(const std::string& text, double& x, double& y, double& z,
                      std::string& frame_tail);
