@@ -10,6 +10,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -93,8 +95,16 @@ class AutoObject {
   static void TakeBack(const ByRef<std::string>& r, const Arg& a);
   static void TakeBack(const ByRef<Variant>& r, const Arg& a) { r.var = a.value; }
 
+  // Looked up by a string_view of the member's name without a copy.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const {
+      return std::hash<std::string_view>()(name);
+    }
+  };
+
   ObjectRef object_;
-  std::unordered_map<std::string, MemberId> ids_;
+  std::unordered_map<std::string, MemberId, NameHash, std::equal_to<>> ids_;
 };
 
 inline Variant Result::read(std::string_view member) const {

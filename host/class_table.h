@@ -16,6 +16,10 @@ using ClassFactory = std::function<ObjectRef()>;
 void RegisterClass(std::string prog_id, ClassFactory factory);
 void UnregisterClass(std::string_view prog_id);
 
+// The factory registered under prog_id (letters in any case), or an empty
+// function when there is none.
+ClassFactory FindClass(std::string_view prog_id);
+
 // Registers for the lifetime of the guard (tests).
 class ClassRegistration {
  public:

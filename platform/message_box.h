@@ -26,6 +26,10 @@ using MessageBoxSink =
     std::function<void(std::string_view caption, std::string_view text, std::uint32_t type)>;
 void SetMessageBoxSink(MessageBoxSink sink);
 
+// Hands a box to the sink when one is set and returns true; false when none
+// is (each platform's ShowMessageBox asks this first).
+bool ShowInMessageBoxSink(std::string_view caption, std::string_view text, std::uint32_t type);
+
 struct ShownMessage {
   std::string caption;
   std::uint32_t type = 0;

@@ -1,0 +1,64 @@
+#include "host/auto_object.h"
+
+#include <string>
+
+#include "platform/error.h"
+
+namespace host {
+
+namespace {
+
+constexpr const char* kNoAutomationObject = "Variant does not reference an automation object";
+
+}  // namespace
+
+AutoObject::AutoObject(const Variant& value) {
+  if (value.type() != VarType::Object || !value.object()) {
+    platform::Raise<platform::EOleError>(kNoAutomationObject);
+  }
+  object_ = value.object();
+}
+
+Result AutoObject::read(std::string_view member) { return Invoke(member, CallForm::Read, {}); }
+
+Variant AutoObject::Invoke(std::string_view member, CallForm form, std::span<Arg> args) {
+  if (!object_) platform::Raise<platform::EOleError>(kNoAutomationObject);
+  // Held for the call, so that the object outlives it even if the call
+  // makes its caller let go of this reference.
+  const ObjectRef object = object_;
+  auto known = ids_.find(member);
+  if (known == ids_.end()) {
+    MemberId id = 0;
+    if (!object->Lookup(member, id)) {
+      platform::Raise<platform::EOleError>("Method '" + std::string(member) +
+                                           "' not supported by automation object");
+    }
+    known = ids_.emplace(std::string(member), id).first;
+  }
+  return object->Invoke(known->second, form, args);
+}
+
+// A typed by-reference cell comes back with its own type; anything else
+// means the host broke the call's contract.
+void AutoObject::TakeBack(const ByRef<std::int32_t>& r, const Arg& a) {
+  if (a.value.type() != VarType::I4) {
+    platform::Raise<platform::EVariantError>(platform::kInvalidVariantTypeConversion);
+  }
+  r.var = static_cast<std::int32_t>(a.value.signed_value());
+}
+
+void AutoObject::TakeBack(const ByRef<double>& r, const Arg& a) {
+  if (a.value.type() != VarType::R8) {
+    platform::Raise<platform::EVariantError>(platform::kInvalidVariantTypeConversion);
+  }
+  r.var = a.value.real();
+}
+
+void AutoObject::TakeBack(const ByRef<std::string>& r, const Arg& a) {
+  if (a.value.type() != VarType::Text) {
+    platform::Raise<platform::EVariantError>(platform::kInvalidVariantTypeConversion);
+  }
+  r.var = a.value.text();
+}
+
+}  // namespace host

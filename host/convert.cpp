@@ -1,0 +1,205 @@
+#include "host/convert.h"
+
+#include <cmath>
+#include <limits>
+
+#include "platform/error.h"
+#include "platform/number_text.h"
+
+namespace host {
+
+namespace {
+
+// Wide enough for every integer payload, and for a 64-bit one times 10000.
+using Wide = __int128;
+
+constexpr std::int64_t kUnitsPerOne = 10000;  // currency and fixed point: four decimals
+constexpr const char* kVariantOverflow = "Variant overflow";
+
+[[noreturn]] void RaiseTypeConversion() {
+  platform::Raise<platform::EVariantError>(platform::kInvalidVariantTypeConversion);
+}
+
+[[noreturn]] void RaiseInvalidOperation() {
+  platform::Raise<platform::EVariantError>(platform::kInvalidVariantOperation);
+}
+
+[[noreturn]] void RaiseInvalidFloatingPointOperation() {
+  platform::Raise<platform::EInvalidOp>(platform::kInvalidFloatingPointOperation);
+}
+
+// The value of an integer type; Bool counts as the integer -1 or 0.
+bool IntegerOf(const Variant& value, Wide& out) {
+  switch (value.type()) {
+    case VarType::I1:
+    case VarType::I2:
+    case VarType::I4:
+    case VarType::I8:
+    case VarType::Int:
+      out = value.signed_value();
+      return true;
+    case VarType::UI1:
+    case VarType::UI2:
+    case VarType::UI4:
+    case VarType::UI8:
+    case VarType::UInt:
+      out = value.unsigned_value();
+      return true;
+    case VarType::Bool:
+      out = value.signed_value() != 0 ? -1 : 0;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The value of a floating type (a date is a count of days), or of a text
+// that is a number under the user's decimal separator.
+bool FloatingOf(const Variant& value, long double& out) {
+  switch (value.type()) {
+    case VarType::R4:
+    case VarType::R8:
+    case VarType::Date:
+      out = value.real();
+      return true;
+    case VarType::Text: {
+      double parsed = 0.0;
+      if (!platform::TryTextToDouble(value.text(), parsed)) RaiseTypeConversion();
+      out = parsed;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// Rounds to the nearest integer, halves to the even one, whatever rounding
+// mode the processor is in. The fraction x - floor(x) is exact.
+long double RoundHalfEven(long double x) {
+  const long double below = std::floor(x);
+  const long double fraction = x - below;
+  if (fraction > 0.5L) return below + 1.0L;
+  if (fraction < 0.5L) return below;
+  return std::fmod(below, 2.0L) == 0.0L ? below : below + 1.0L;
+}
+
+std::int32_t IntegerToInt(Wide value) {
+  if (value < std::numeric_limits<std::int32_t>::min() ||
+      value > std::numeric_limits<std::int32_t>::max()) {
+    platform::Raise<platform::EVariantError>(kVariantOverflow);
+  }
+  return static_cast<std::int32_t>(value);
+}
+
+std::int32_t FloatingToInt(long double value) {
+  if (!std::isfinite(value)) RaiseInvalidFloatingPointOperation();
+  const long double rounded = RoundHalfEven(value);
+  if (rounded < std::numeric_limits<std::int32_t>::min() ||
+      rounded > std::numeric_limits<std::int32_t>::max()) {
+    RaiseInvalidFloatingPointOperation();
+  }
+  return static_cast<std::int32_t>(rounded);
+}
+
+// Currency units to whole numbers, halves to even, in exact integer
+// arithmetic.
+std::int32_t UnitsToInt(Wide units) {
+  Wide whole = units / kUnitsPerOne;
+  const Wide rest = units % kUnitsPerOne;  // same sign as units
+  const Wide half = kUnitsPerOne / 2;
+  const bool odd = whole % 2 != 0;
+  if (rest > half || (rest == half && odd)) ++whole;
+  if (rest < -half || (rest == -half && odd)) --whole;
+  if (whole < std::numeric_limits<std::int32_t>::min() ||
+      whole > std::numeric_limits<std::int32_t>::max()) {
+    RaiseInvalidFloatingPointOperation();
+  }
+  return static_cast<std::int32_t>(whole);
+}
+
+// A floating value brought to fixed point with four decimals, rounded to
+// nearest in extended precision: 0.85 as a double lies just below 0.85 and
+// still becomes 8500.
+Wide FloatingToUnits(long double value) {
+  if (!std::isfinite(value)) RaiseInvalidFloatingPointOperation();
+  const long double units = RoundHalfEven(value * kUnitsPerOne);
+  constexpr long double kLimit = 9223372036854775808.0L;  // 2^63
+  if (units >= kLimit || units < -kLimit) RaiseInvalidFloatingPointOperation();
+  return static_cast<Wide>(units);
+}
+
+template <class T>
+std::strong_ordering Order(T a, T b) {
+  if (a < b) return std::strong_ordering::less;
+  if (b < a) return std::strong_ordering::greater;
+  return std::strong_ordering::equal;
+}
+
+std::strong_ordering OrderFloating(long double value, long double constant) {
+  if (std::isnan(value)) RaiseInvalidFloatingPointOperation();
+  return Order(value, constant);
+}
+
+}  // namespace
+
+std::int32_t ToInt(const Variant& value) {
+  Wide integer = 0;
+  long double floating = 0.0L;
+  if (value.IsEmpty()) return 0;
+  if (IntegerOf(value, integer)) return IntegerToInt(integer);
+  if (value.type() == VarType::Currency) return UnitsToInt(value.signed_value());
+  if (FloatingOf(value, floating)) return FloatingToInt(floating);
+  RaiseTypeConversion();
+}
+
+double ToDouble(const Variant& value) {
+  Wide integer = 0;
+  long double floating = 0.0L;
+  if (value.IsEmpty()) return 0.0;
+  if (IntegerOf(value, integer)) return static_cast<double>(integer);
+  if (value.type() == VarType::Currency) {
+    return static_cast<double>(static_cast<long double>(value.signed_value()) / kUnitsPerOne);
+  }
+  if (FloatingOf(value, floating)) return static_cast<double>(floating);
+  RaiseTypeConversion();
+}
+
+std::int32_t LastIndex(const Variant& count) {
+  Wide integer = 0;
+  long double floating = 0.0L;
+  if (count.IsEmpty()) return -1;
+  if (IntegerOf(count, integer)) return IntegerToInt(integer - 1);
+  if (count.type() == VarType::Currency) {
+    return UnitsToInt(Wide{count.signed_value()} - kUnitsPerOne);
+  }
+  if (FloatingOf(count, floating)) return FloatingToInt(floating - 1.0L);
+  RaiseTypeConversion();
+}
+
+std::strong_ordering CompareWithInt(const Variant& value, std::int32_t constant) {
+  Wide integer = 0;
+  long double floating = 0.0L;
+  if (value.IsEmpty()) RaiseInvalidOperation();
+  if (value.IsNull()) return std::strong_ordering::less;
+  if (IntegerOf(value, integer)) return Order<Wide>(integer, constant);
+  if (value.type() == VarType::Currency) {
+    return Order<Wide>(value.signed_value(), Wide{constant} * kUnitsPerOne);
+  }
+  if (FloatingOf(value, floating)) return OrderFloating(floating, constant);
+  RaiseTypeConversion();
+}
+
+std::strong_ordering CompareWithFixed(const Variant& value, std::int64_t threshold_units) {
+  Wide integer = 0;
+  long double floating = 0.0L;
+  if (value.IsEmpty()) RaiseInvalidOperation();
+  if (value.IsNull()) return std::strong_ordering::less;
+  if (IntegerOf(value, integer)) return Order<Wide>(integer * kUnitsPerOne, threshold_units);
+  if (value.type() == VarType::Currency) {
+    return Order<Wide>(value.signed_value(), threshold_units);
+  }
+  if (FloatingOf(value, floating)) return Order<Wide>(FloatingToUnits(floating), threshold_units);
+  RaiseTypeConversion();
+}
+
+}  // namespace host

@@ -1,0 +1,190 @@
+#include "host/variant.h"
+
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <utility>
+
+namespace host {
+
+namespace {
+
+struct TypeNameEntry {
+  VarType type;
+  const char* name;
+};
+
+constexpr std::array<TypeNameEntry, 20> kTypeNames{{
+    {VarType::Empty, "EMPTY"},
+    {VarType::Null, "NULL"},
+    {VarType::I2, "I2"},
+    {VarType::I4, "I4"},
+    {VarType::R4, "R4"},
+    {VarType::R8, "R8"},
+    {VarType::Currency, "CY"},
+    {VarType::Date, "DATE"},
+    {VarType::Text, "BSTR"},
+    {VarType::Object, "DISPATCH"},
+    {VarType::Error, "ERROR"},
+    {VarType::Bool, "BOOL"},
+    {VarType::I1, "I1"},
+    {VarType::UI1, "UI1"},
+    {VarType::UI2, "UI2"},
+    {VarType::UI4, "UI4"},
+    {VarType::I8, "I8"},
+    {VarType::UI8, "UI8"},
+    {VarType::Int, "INT"},
+    {VarType::UInt, "UINT"},
+}};
+
+bool IsSignedPayload(VarType type) {
+  switch (type) {
+    case VarType::I1:
+    case VarType::I2:
+    case VarType::I4:
+    case VarType::I8:
+    case VarType::Int:
+    case VarType::Currency:
+    case VarType::Error:
+    case VarType::Bool:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsUnsignedPayload(VarType type) {
+  switch (type) {
+    case VarType::UI1:
+    case VarType::UI2:
+    case VarType::UI4:
+    case VarType::UI8:
+    case VarType::UInt:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsRealPayload(VarType type) {
+  return type == VarType::R4 || type == VarType::R8 || type == VarType::Date;
+}
+
+// The shortest text that reads back as the same double.
+std::string ShortestText(double value) {
+  std::array<char, 32> buffer;
+  auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+  return std::string(buffer.data(), ec == std::errc() ? end : buffer.data());
+}
+
+// Currency units as a decimal with up to four places: 8500 -> "0.85".
+std::string CurrencyText(std::int64_t units) {
+  const bool negative = units < 0;
+  // Magnitude in unsigned arithmetic so that the smallest value works too.
+  const std::uint64_t magnitude =
+      negative ? ~static_cast<std::uint64_t>(units) + 1 : static_cast<std::uint64_t>(units);
+  std::string text = (negative ? "-" : "") + std::to_string(magnitude / 10000);
+  std::uint64_t fraction = magnitude % 10000;
+  if (fraction != 0) {
+    char digits[5];
+    std::snprintf(digits, sizeof digits, "%04u", static_cast<unsigned>(fraction));
+    std::string places(digits);
+    places.erase(places.find_last_not_of('0') + 1);
+    text += "." + places;
+  }
+  return text;
+}
+
+// A text in double quotes, with quotes, backslashes and control characters
+// escaped so that a trace line stays one line.
+std::string QuotedText(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          char escaped[5];
+          std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+          out += escaped;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+const char* TypeName(VarType type) {
+  for (const TypeNameEntry& entry : kTypeNames) {
+    if (entry.type == type) return entry.name;
+  }
+  return "UNKNOWN";
+}
+
+bool FromTypeName(const std::string& name, VarType& type) {
+  for (const TypeNameEntry& entry : kTypeNames) {
+    if (name == entry.name) {
+      type = entry.type;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool operator==(const Variant& a, const Variant& b) {
+  if (a.type_ != b.type_) return false;
+  if (IsSignedPayload(a.type_)) return a.int_ == b.int_;
+  if (IsUnsignedPayload(a.type_)) return a.uint_ == b.uint_;
+  if (IsRealPayload(a.type_)) return a.real_ == b.real_;
+  if (a.type_ == VarType::Text) return a.text_ == b.text_;
+  if (a.type_ == VarType::Object) return a.object_ == b.object_;
+  return true;  // Empty, Null and unknown codes carry no payload
+}
+
+std::string Describe(const Variant& value) {
+  const std::string name = TypeName(value.type());
+  switch (value.type()) {
+    case VarType::Empty:
+    case VarType::Null:
+      return name;
+    case VarType::Bool:
+      return name + (value.signed_value() != 0 ? " true" : " false");
+    case VarType::Currency:
+      return name + " " + CurrencyText(value.signed_value());
+    case VarType::Error: {
+      char code[16];
+      std::snprintf(code, sizeof code, "0x%08X",
+                    static_cast<unsigned>(static_cast<std::uint32_t>(value.signed_value())));
+      return name + " " + code;
+    }
+    case VarType::Text:
+      return name + " " + QuotedText(value.text());
+    case VarType::Object:
+      return name + (value.object() ? " object" : " nothing");
+    default:
+      break;
+  }
+  if (IsSignedPayload(value.type())) return name + " " + std::to_string(value.signed_value());
+  if (IsUnsignedPayload(value.type())) return name + " " + std::to_string(value.unsigned_value());
+  if (IsRealPayload(value.type())) return name + " " + ShortestText(value.real());
+  return name + " " + std::to_string(static_cast<unsigned>(value.type()));
+}
+
+}  // namespace host
