@@ -23,10 +23,10 @@ struct Vec3 {
 
 // One vertex reference of a surface with its per-position attributes.
 struct SurfaceVertex {
-  std::int32_t vertex = 0;       // index into the sector's vertices
-  double u = 0, v = 0;           // UV pair
+  std::int32_t vertex = 0;          // index into the sector's vertices
+  double u = 0, v = 0;              // UV pair
   Variant light = std::int32_t{0};  // GetVertexLight answers with this value
-  double r = 0, g = 0, b = 0;    // RGB triple
+  double r = 0, g = 0, b = 0;       // RGB triple
 };
 
 struct Surface {

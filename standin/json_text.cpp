@@ -1,0 +1,53 @@
+#include <string>
+
+#include "standin/session.h"
+
+namespace standin {
+namespace {
+
+using nlohmann::ordered_json;
+
+constexpr std::size_t kLineWidth = 100;
+
+std::string Scalar(const ordered_json& value) {
+  return value.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+}
+
+std::string OneLine(const ordered_json& value) {
+  if (!value.is_structured()) return Scalar(value);
+  std::string line = value.is_array() ? "[" : "{";
+  for (auto it = value.begin(); it != value.end(); ++it) {
+    if (it != value.begin()) line += ", ";
+    if (value.is_object()) line += Scalar(it.key()) + ": ";
+    line += OneLine(*it);
+  }
+  return line + (value.is_array() ? "]" : "}");
+}
+
+// Writes `value`, which starts at `column` of a line indented by `indent`.
+void Print(const ordered_json& value, std::size_t indent, std::size_t column, std::string& out) {
+  const std::string line = OneLine(value);
+  if (!value.is_structured() || column + line.size() <= kLineWidth) {
+    out += line;
+    return;
+  }
+  out += value.is_array() ? "[\n" : "{\n";
+  for (auto it = value.begin(); it != value.end(); ++it) {
+    if (it != value.begin()) out += ",\n";
+    std::string prefix(indent + 2, ' ');
+    if (value.is_object()) prefix += Scalar(it.key()) + ": ";
+    out += prefix;
+    Print(*it, indent + 2, prefix.size(), out);
+  }
+  out += "\n" + std::string(indent, ' ') + (value.is_array() ? "]" : "}");
+}
+
+}  // namespace
+
+std::string JsonText(const ordered_json& json) {
+  std::string out;
+  Print(json, 0, 0, out);
+  return out + "\n";
+}
+
+}  // namespace standin

@@ -1,0 +1,17 @@
+// The kinds of the stand-in host's objects and their members, as scenario
+// files name them in answers and faults.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace standin {
+
+bool HasMember(std::string_view kind, std::string_view member);
+
+// A selector names every object of a kind ("Sector") or one object by its
+// label ("Sector[2]", "Surface[2,0]", "Thing[1]", "Light[0]"). Returns false
+// for anything else; otherwise sets `kind`.
+bool ParseObjectSelector(std::string_view selector, std::string& kind);
+
+}  // namespace standin
