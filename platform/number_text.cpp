@@ -57,7 +57,8 @@ bool MatchNumber(std::string_view text, char separator, NumberShape& shape) {
 // optional ".", optional exponent) that lies outside the range of a double
 // is below it rather than above: its leading digit stands before 10^0.
 bool IsTiny(const char* first, const char* last) {
-  constexpr long long kSaturation = 1'000'000'000'000'000'000;
+  // Far beyond any exponent a double can take, and far from overflowing.
+  constexpr long long kSaturation = 1'000'000'000'000'000;
   long long leading = 0;  // decimal exponent of the first significant digit
   bool found = false, after_point = false;
   const char* p = first;
@@ -66,7 +67,7 @@ bool IsTiny(const char* first, const char* last) {
       after_point = true;
     } else if (IsDigit(*p)) {
       if (!after_point && (found || *p != '0')) {
-        leading = found ? std::min(leading + 1, kSaturation) : 0;
+        leading = found ? leading + 1 : 0;
         found = true;
       } else if (after_point && !found) {
         --leading;
@@ -78,7 +79,7 @@ bool IsTiny(const char* first, const char* last) {
   bool negative = false;
   if (p != last) ++p;
   if (p != last && (*p == '+' || *p == '-')) negative = *p++ == '-';
-  for (; p != last; ++p) exponent = std::min(exponent * 10 + (*p - '0'), kSaturation);
+  for (; p != last && exponent < kSaturation; ++p) exponent = exponent * 10 + (*p - '0');
   return leading + (negative ? -exponent : exponent) < 0;
 }
 
@@ -103,7 +104,7 @@ bool TryTextToDouble(std::string_view text, double& value) {
   if (end != last) return false;
   if (error == std::errc::result_out_of_range) {
     // Too large is no value; too small underflows to zero, keeping the sign.
-    if (std::isinf(parsed) || !IsTiny(first, last)) return false;
+    if (!IsTiny(first, last)) return false;
     parsed = *first == '-' ? -0.0 : 0.0;
   } else if (error != std::errc()) {
     return false;

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/number_text.h"
+
+namespace platform {
+namespace {
+
+// Sets an environment variable for the life of the guard.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedVariable() { had_ ? setenv(name_, old_.c_str(), 1) : unsetenv(name_); }
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+class ReadDecimalSeparatorTest : public ::testing::Test {
+ protected:
+  // A German locale (decimal comma) compiled once into a folder of its own.
+  static void SetUpTestSuite() {
+    folder_ = new std::string(std::filesystem::temp_directory_path() /
+                              ("twinfold-locale-" + std::to_string(getpid())));
+    std::filesystem::create_directories(*folder_);
+    const std::string command = "localedef -i de_DE -f UTF-8 '" + *folder_ +
+                                "/de_DE.UTF-8' >/dev/null 2>&1";
+    comma_locale_ = std::system(command.c_str()) == 0;
+  }
+  static void TearDownTestSuite() {
+    std::filesystem::remove_all(*folder_);
+    delete folder_;
+  }
+  void SetUp() override { SetDecimalSeparator('?'); }
+  void TearDown() override { SetDecimalSeparator('.'); }
+
+  static std::string* folder_;
+  static bool comma_locale_;
+};
+
+std::string* ReadDecimalSeparatorTest::folder_ = nullptr;
+bool ReadDecimalSeparatorTest::comma_locale_ = false;
+
+TEST_F(ReadDecimalSeparatorTest, TakesThePointOfTheCLocale) {
+  ScopedVariable all("LC_ALL", "C");
+  ReadDecimalSeparator();
+  EXPECT_EQ(DecimalSeparator(), '.');
+}
+
+TEST_F(ReadDecimalSeparatorTest, FallsBackToThePointWhenTheLocaleCannotBeRead) {
+  ScopedVariable all("LC_ALL", "xx_NOWHERE.UTF-8");
+  ReadDecimalSeparator();
+  EXPECT_EQ(DecimalSeparator(), '.');
+}
+
+TEST_F(ReadDecimalSeparatorTest, TakesTheCommaOfAGermanUserWithoutChangingTheCLibrary) {
+  if (!comma_locale_) GTEST_SKIP() << "localedef could not build de_DE here";
+  ScopedVariable path("LOCPATH", *folder_);
+  ScopedVariable all("LC_ALL", "de_DE.UTF-8");
+  ReadDecimalSeparator();
+  EXPECT_EQ(DecimalSeparator(), ',');
+  EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+  EXPECT_EQ(std::strtod("1.5", nullptr), 1.5);
+}
+
+}  // namespace
+}  // namespace platform
