@@ -179,7 +179,7 @@ TEST_F(MirrorThingTest, ReflectsPositionsButNotTheOrientation) {
     EXPECT_NEAR(x, want_frame.x, 1e-12);
     EXPECT_NEAR(y, want_frame.y, 1e-12);
     EXPECT_NEAR(z, want_frame.z, 1e-12);
-    EXPECT_EQ(tail, ":tail");
+    EXPECT_EQ(tail, ":tail)");
   }
 }
 

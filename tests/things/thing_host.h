@@ -52,7 +52,9 @@ class ThingHostTest : public ::testing::Test {
  protected:
   ThingHostTest() {
     scenario.state.version = 1.0;
-    scenario.state.map_mode = std::int32_t{MapModeCode::Sector};
+    // A mode in which the walk mirrors no current object, and which is not
+    // the one that MirrorThing leaves.
+    scenario.state.map_mode = std::int32_t{MapModeCode::Surface};
     scenario.level.sectors.push_back(PlaneSector({0, 0, 0}, {1, 0, 0}));
     platform::SetDecimalSeparator('.');
     platform::SetMessageBoxSink(
