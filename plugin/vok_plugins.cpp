@@ -141,15 +141,20 @@ void MirrorSelection() {
 void ReflectPoint(double& x, double& y, double& z) {
   const Point3& p = MirrorPlane.PlanePoint;
   const Point3& n = MirrorPlane.PlaneNormal;
+  // The flags are read after each step, so that a fault is reported as the
+  // step that raised it, not as what a later step made of its result. The
+  // results are stored in volatile doubles so that each is in hand before
+  // the flags are read.
   platform::CheckedFpu fpu;
   // The distance along the normal, in extended precision, kept as a double.
-  const double d = static_cast<double>(
+  const volatile double d = static_cast<double>(
       ((static_cast<long double>(x) - p.x) * n.x + (static_cast<long double>(y) - p.y) * n.y) +
       (static_cast<long double>(z) - p.z) * n.z);
+  fpu.Check();
   // Each coordinate in extended precision, rounded once to a double.
-  const double new_x = static_cast<double>(x - (static_cast<long double>(n.x) * 2) * d);
-  const double new_y = static_cast<double>(y - (static_cast<long double>(n.y) * 2) * d);
-  const double new_z = static_cast<double>(z - (static_cast<long double>(n.z) * 2) * d);
+  const volatile double new_x = static_cast<double>(x - (static_cast<long double>(n.x) * 2) * d);
+  const volatile double new_y = static_cast<double>(y - (static_cast<long double>(n.y) * 2) * d);
+  const volatile double new_z = static_cast<double>(z - (static_cast<long double>(n.z) * 2) * d);
   fpu.Check();
   x = new_x;
   y = new_y;

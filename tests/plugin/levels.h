@@ -1,0 +1,39 @@
+// Small levels for the plug-in's tests, and what mirroring them costs.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "standin/model.h"
+#include "standin/session.h"
+
+namespace plugin_test {
+
+using standin::Vec3;
+
+// A level whose sector 0 holds the plane: its one surface starts at the
+// vertex `point` and has the stored normal `normal`. That sector and surface
+// are current; nothing is multi-selected.
+standin::Scenario PlaneScenario(Vec3 point, Vec3 normal);
+
+// A sector with these vertices and surfaces, each surface given by its
+// vertex references; every per-position attribute differs from the others.
+standin::Sector MakeSector(std::vector<Vec3> vertices,
+                           std::vector<std::vector<std::int32_t>> surfaces);
+
+// A closed box; its six faces run counter-clockwise seen from outside.
+standin::Sector Box(Vec3 low, Vec3 high);
+
+standin::Thing MakeThing(Vec3 position);
+standin::Light MakeLight(Vec3 position);
+
+// One value of each automation type that a property can hold, none of them
+// what a fresh object holds.
+std::vector<standin::Variant> ValuesOfEveryType();
+
+// The host calls of one mirror operation on the given source object.
+int SectorCalls(const standin::Sector& source);
+int ThingCalls(const standin::Thing& source);
+int LightCalls(const standin::Light& source);
+
+}  // namespace plugin_test

@@ -1,0 +1,107 @@
+#include "tests/plugin/standin_fixture.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/fpu.h"
+#include "platform/number_text.h"
+#include "plugin/vok_plugins.h"
+
+namespace plugin_test {
+namespace {
+
+bool IsByRef(host::Passing passing) { return passing != host::Passing::ByValue; }
+
+std::string Line(std::string_view object, CallForm form, std::string_view member,
+                 const std::vector<std::string>& args) {
+  std::string line =
+      std::string(object) + " " + host::CallFormName(form) + " " + std::string(member);
+  if (form == CallForm::Read && args.empty()) return line;
+  line += "(";
+  for (std::size_t i = 0; i < args.size(); ++i) line += (i ? ", " : "") + args[i];
+  return line + ")";
+}
+
+std::string Shown(const Variant& value, bool by_ref) {
+  return (by_ref ? "ref " : "") + host::Describe(value);
+}
+
+}  // namespace
+
+Passed Out() {
+  Passed p(Variant{});
+  p.by_ref = true;
+  p.any_value = true;
+  return p;
+}
+
+std::vector<std::string> TraceLines(const std::vector<standin::TraceEntry>& trace,
+                                    std::size_t first, const std::vector<Expected>& pattern) {
+  std::vector<std::string> lines;
+  for (std::size_t n = first; n < trace.size(); ++n) {
+    const standin::TraceEntry& entry = trace[n];
+    const std::size_t k = n - first;
+    std::vector<std::string> args;
+    for (std::size_t i = 0; i < entry.args_in.size(); ++i) {
+      const bool by_ref = i < entry.passing.size() && IsByRef(entry.passing[i]);
+      const bool masked =
+          k < pattern.size() && i < pattern[k].args.size() && pattern[k].args[i].any_value;
+      args.push_back(masked && by_ref ? "ref ?" : Shown(entry.args_in[i], by_ref));
+    }
+    lines.push_back(Line(entry.object, entry.form, entry.member, args));
+  }
+  return lines;
+}
+
+std::vector<std::string> ExpectedLines(const std::vector<Expected>& calls) {
+  std::vector<std::string> lines;
+  for (const Expected& call : calls) {
+    std::vector<std::string> args;
+    for (const Passed& arg : call.args) {
+      args.push_back(arg.any_value ? "ref ?" : Shown(arg.value, arg.by_ref));
+    }
+    lines.push_back(Line(call.object, call.form, call.member, args));
+  }
+  return lines;
+}
+
+int CountCalls(const std::vector<standin::TraceEntry>& trace, std::string_view member) {
+  return static_cast<int>(
+      std::count_if(trace.begin(), trace.end(), [&](const auto& e) { return e.member == member; }));
+}
+
+platform::ShownMessage Message(std::string text) { return {"Twinfold", 0x30, std::move(text)}; }
+
+void StandinTest::SetUp() {
+  platform::SetUpFloatingPoint();
+  platform::SetDecimalSeparator('.');
+  platform::SetMessageBoxSink(
+      [this](std::string_view caption, std::string_view text, std::uint32_t type) {
+        messages.push_back({std::string(caption), type, std::string(text)});
+      });
+}
+
+void StandinTest::TearDown() {
+  HostApp.reset();
+  MirrorPlane = {};
+  registration_.reset();
+  session_.reset();
+  platform::SetMessageBoxSink({});
+}
+
+void StandinTest::Start(standin::Scenario scenario) {
+  StartUnreachable(std::move(scenario));
+  registration_ =
+      std::make_unique<host::ClassRegistration>("VOK.App", [this] { return session_->App(); });
+}
+
+void StandinTest::StartUnreachable(standin::Scenario scenario) {
+  // The old registration goes before the new one: both name "VOK.App".
+  HostApp.reset();
+  registration_.reset();
+  session_ = std::make_unique<standin::Session>(std::move(scenario));
+}
+
+void StandinTest::Connect() { HostApp = host::AutoObject(session_->App()); }
+
+}  // namespace plugin_test

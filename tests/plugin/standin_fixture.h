@@ -1,0 +1,91 @@
+// The plug-in against the stand-in host in this very process: the session's
+// application object answers to "VOK.App", message boxes are captured, and
+// the session's trace shows every host call that the plug-in made.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/class_table.h"
+#include "host/dispatch.h"
+#include "host/variant.h"
+#include "platform/message_box.h"
+#include "standin/session.h"
+
+namespace plugin_test {
+
+using host::CallForm;
+using host::Variant;
+
+// One argument of an expected host call: a value passed by value, a value
+// passed by reference (Ref), or a by-reference output whose incoming value
+// does not matter (Out).
+struct Passed {
+  template <class T>
+  Passed(T value) : value(Variant(value)) {}
+  Variant value;
+  bool by_ref = false;
+  bool any_value = false;
+};
+template <class T>
+Passed Ref(T value) {
+  Passed p(value);
+  p.by_ref = true;
+  return p;
+}
+Passed Out();
+
+// One expected host call.
+struct Expected {
+  std::string object;
+  CallForm form;
+  std::string member;
+  std::vector<Passed> args = {};
+};
+
+// The trace from `first` on, one line per call, e.g.
+//   Level call GetSector(ref I4 2)
+// Where `pattern` expects an Out at an argument, the line shows "ref ?".
+std::vector<std::string> TraceLines(const std::vector<standin::TraceEntry>& trace,
+                                    std::size_t first = 0,
+                                    const std::vector<Expected>& pattern = {});
+std::vector<std::string> ExpectedLines(const std::vector<Expected>& calls);
+
+// How many calls of `member` the trace holds (on any object).
+int CountCalls(const std::vector<standin::TraceEntry>& trace, std::string_view member);
+
+// A message box as the plug-in shows its messages.
+platform::ShownMessage Message(std::string text);
+
+class StandinTest : public testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Loads the scenario and serves its application object as "VOK.App".
+  void Start(standin::Scenario scenario);
+  // A session that nothing in the process can reach.
+  void StartUnreachable(standin::Scenario scenario);
+  // Sets HostApp as the connection step does, so that one routine can run
+  // by itself.
+  void Connect();
+
+  standin::Session& session() { return *session_; }
+  standin::Level& level() { return session_->level(); }
+  standin::EditorState& state() { return session_->state(); }
+  const std::vector<standin::TraceEntry>& trace() const { return session_->trace(); }
+
+  std::vector<platform::ShownMessage> messages;
+
+ private:
+  std::unique_ptr<standin::Session> session_;
+  std::unique_ptr<host::ClassRegistration> registration_;
+};
+
+}  // namespace plugin_test
