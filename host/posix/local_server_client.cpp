@@ -1,14 +1,237 @@
-// Placeholder until the local-socket client lands: no local server answers.
+// The POSIX backend of CreateObject: a client of the local-socket server.
+#include "host/posix/local_server_client.h"
+
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/un.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "host/backend.h"
 #include "host/dispatch.h"
+#include "host/posix/frame_io.h"
+#include "host/posix/rendezvous.h"
+#include "host/posix/unique_fd.h"
+#include "host/posix/wire.h"
+
+namespace host::posix {
+namespace {
+
+std::atomic<std::int64_t> reply_timeout_ms{kDefaultReplyTimeout.count()};
+
+[[noreturn]] void RaiseUnavailable() {
+  RaiseStatus(kStatusServerUnavailable, kServerUnavailableText);
+}
+
+[[noreturn]] void RaiseFailure(const wire::FailedReply& failure) {
+  if (failure.kind == wire::FailureKind::Exception) RaiseHostException(failure.description);
+  RaiseStatus(failure.status, failure.description);
+}
+
+void SetTimeouts(int fd) {
+  const std::int64_t ms = reply_timeout_ms.load();
+  timeval limit{};
+  limit.tv_sec = static_cast<time_t>(ms / 1000);
+  limit.tv_usec = static_cast<suseconds_t>((ms % 1000) * 1000);
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+}
+
+class Proxy;
+
+// One connection to the server, shared by the proxies of every object it
+// carries; closed when the last of them goes.
+class Connection : public std::enable_shared_from_this<Connection>, private wire::ObjectMap {
+ public:
+  explicit Connection(UniqueFd fd) : fd_(std::move(fd)) {}
+
+  // Sends a request and waits for its reply. Raises EOleSysError when the
+  // server has gone, stays silent or answers with something malformed; a
+  // failure that the server reports comes back as a FailedReply.
+  wire::Reply Exchange(const wire::Request& request) {
+    std::string frame;
+    try {
+      frame = wire::EncodeRequest(request, *this);
+    } catch (const wire::WireError& e) {
+      RaiseStatus(kStatusProtocolError, std::string("The call cannot be sent: ") + e.what() + ".");
+    }
+    std::string payload, error;
+    const ReceiveResult received = Transfer(frame, payload, error);
+    if (received == ReceiveResult::TimedOut) RaiseStatus(kStatusTimeout, kTimeoutText);
+    if (received == ReceiveResult::Malformed) RaiseProtocolError(error);
+    if (received != ReceiveResult::Frame) RaiseUnavailable();
+    try {
+      return wire::DecodeReply(payload, *this);
+    } catch (const wire::WireError& e) {
+      RaiseProtocolError(e.what());
+    }
+  }
+
+  // Tells the server that a handle is no longer used. Never raises.
+  void Release(wire::Handle handle) noexcept {
+    try {
+      const std::string frame = wire::EncodeRequest(wire::ReleaseRequest{handle}, *this);
+      std::lock_guard lock(mutex_);
+      if (!broken_ && !SendAll(fd_.get(), frame)) broken_ = true;
+    } catch (...) {
+      // Releasing must not fail; the server drops the handle on disconnect.
+    }
+  }
+
+  // A reply that makes no sense: the stream cannot be trusted any more.
+  [[noreturn]] void RaiseProtocolError(const std::string& what) {
+    MarkBroken();
+    std::string text = kProtocolErrorText;
+    text.back() = ':';
+    RaiseStatus(kStatusProtocolError, text + " " + what + ".");
+  }
+
+  ObjectRef MakeProxy(wire::Handle handle);
+
+ private:
+  wire::Handle ToHandle(const ObjectRef& object) override;
+  ObjectRef FromHandle(wire::Handle handle) override { return MakeProxy(handle); }
+
+  // Sends a frame and receives the reply's payload, one exchange at a time.
+  // Any failure leaves the connection broken: the stream is out of step.
+  ReceiveResult Transfer(const std::string& frame, std::string& payload, std::string& error) {
+    std::lock_guard lock(mutex_);
+    if (broken_) return ReceiveResult::Closed;
+    ReceiveResult received = ReceiveResult::Closed;
+    if (SendAll(fd_.get(), frame)) received = ReceiveFrame(fd_.get(), payload, error);
+    if (received != ReceiveResult::Frame) broken_ = true;
+    return received;
+  }
+
+  void MarkBroken() {
+    std::lock_guard lock(mutex_);
+    broken_ = true;
+  }
+
+  UniqueFd fd_;
+  std::mutex mutex_;
+  bool broken_ = false;
+};
+
+class Proxy : public Dispatch {
+ public:
+  Proxy(std::shared_ptr<Connection> connection, wire::Handle handle)
+      : connection_(std::move(connection)), handle_(handle) {}
+  ~Proxy() override { connection_->Release(handle_); }
+
+  bool Lookup(std::string_view name, MemberId& id) override {
+    wire::Reply reply = connection_->Exchange(wire::LookupRequest{handle_, std::string(name)});
+    if (auto* failed = std::get_if<wire::FailedReply>(&reply)) RaiseFailure(*failed);
+    auto* found = std::get_if<wire::LookedUpReply>(&reply);
+    if (found == nullptr) connection_->RaiseProtocolError("the server answered a look-up wrongly");
+    if (found->found) id = found->member;
+    return found->found;
+  }
+
+  Variant Invoke(MemberId id, CallForm form, std::span<Arg> args) override {
+    wire::InvokeRequest request{handle_, id, form, {args.begin(), args.end()}};
+    wire::Reply reply = connection_->Exchange(request);
+    if (auto* failed = std::get_if<wire::FailedReply>(&reply)) RaiseFailure(*failed);
+    auto* invoked = std::get_if<wire::InvokedReply>(&reply);
+    if (invoked == nullptr) connection_->RaiseProtocolError("the server answered a call wrongly");
+    const auto by_reference = std::count_if(
+        args.begin(), args.end(), [](const Arg& a) { return a.passing != Passing::ByValue; });
+    if (static_cast<std::size_t>(by_reference) != invoked->outputs.size()) {
+      connection_->RaiseProtocolError("the server sent back the wrong number of outputs");
+    }
+    std::size_t next = 0;
+    for (Arg& arg : args) {
+      if (arg.passing != Passing::ByValue) arg.value = std::move(invoked->outputs[next++]);
+    }
+    return std::move(invoked->result);
+  }
+
+  const Connection* connection() const { return connection_.get(); }
+  wire::Handle handle() const { return handle_; }
+
+ private:
+  std::shared_ptr<Connection> connection_;
+  wire::Handle handle_;
+};
+
+ObjectRef Connection::MakeProxy(wire::Handle handle) {
+  return std::make_shared<Proxy>(shared_from_this(), handle);
+}
+
+wire::Handle Connection::ToHandle(const ObjectRef& object) {
+  // Only the server's own objects can be named to it; an object of this
+  // process has no handle there.
+  const auto* proxy = dynamic_cast<const Proxy*>(object.get());
+  if (proxy == nullptr || proxy->connection() != this) {
+    RaiseStatus(
+        kStatusTypeMismatch,
+        "Type mismatch: the object does not belong to the host and cannot be passed to it.");
+  }
+  return proxy->handle();
+}
+
+UniqueFd ConnectSocket(std::string_view prog_id) {
+  std::string path;
+  try {
+    if (!CheckDirectory(RendezvousDirectory())) {
+      RaiseStatus(kStatusClassNotRegistered, kClassNotRegisteredText);
+    }
+    path = SocketPath(prog_id);
+  } catch (const RendezvousError& e) {
+    RaiseStatus(kStatusAccessDenied, e.what());
+  }
+  UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd) RaiseStatus(kStatusServerUnavailable, std::string("socket: ") + std::strerror(errno));
+  SetTimeouts(fd.get());
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  int rc;
+  do {
+    rc = ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    if (errno == ENOENT) RaiseStatus(kStatusClassNotRegistered, kClassNotRegisteredText);
+    if (errno == EACCES || errno == EPERM) {
+      RaiseStatus(kStatusAccessDenied, "Access to " + path + " is denied.");
+    }
+    RaiseUnavailable();
+  }
+  return fd;
+}
+
+}  // namespace
+
+void SetReplyTimeout(std::chrono::milliseconds timeout) {
+  reply_timeout_ms.store(timeout.count() > 0 ? timeout.count() : 1);
+}
+
+}  // namespace host::posix
 
 namespace host::backend {
 
-ObjectRef CreateLocalServerObject(std::string_view) {
-  RaiseStatus(kStatusClassNotRegistered, "Class not registered");
+ObjectRef CreateLocalServerObject(std::string_view prog_id) {
+  using namespace host::posix;
+  if (prog_id.empty()) RaiseStatus(kStatusInvalidClassString, "Invalid class string");
+  auto connection = std::make_shared<Connection>(ConnectSocket(prog_id));
+  wire::ConnectRequest request;
+  request.prog_id = std::string(prog_id);
+  wire::Reply reply = connection->Exchange(request);
+  if (auto* failed = std::get_if<wire::FailedReply>(&reply)) RaiseFailure(*failed);
+  auto* connected = std::get_if<wire::ConnectedReply>(&reply);
+  if (connected == nullptr || connected->root == 0) {
+    connection->RaiseProtocolError("the server answered the connection wrongly");
+  }
+  return connection->MakeProxy(connected->root);
 }
+
+// Nothing to start or stop: a connection lives as long as its proxies.
 void StartComponentServices() {}
 void StopComponentServices() {}
 

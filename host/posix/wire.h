@@ -1,0 +1,138 @@
+// The messages that travel between the local-server client (host/posix) and
+// the stand-in host's socket server, and their binary encoding.
+//
+// A frame is a little-endian u32 payload length followed by the payload; a
+// payload is one message: a u8 type and its fields. Integers are
+// little-endian, texts a u32 byte count and the bytes, and a Variant its u16
+// type code and a payload of the type's own size (objects: a u32 handle, 0 for
+// no object). Every read is bounds-checked: a short, long or otherwise
+// malformed payload raises WireError and is never read past its end.
+//
+//   client -> server                      server -> client
+//   Connect(magic, version, prog id)      Connected(root handle)
+//   Lookup(handle, name)                  LookedUp(found, member id)
+//   Invoke(handle, id, form, args)        Invoked(result, by-reference outputs)
+//   Release(handle)                       (no reply)
+//   any request but Release               Failed(kind, status, description)
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "host/dispatch.h"
+#include "host/variant.h"
+
+namespace host::wire {
+
+inline constexpr std::uint32_t kMagic = 0x574B4F56;  // "VOKW" as little-endian bytes
+inline constexpr std::uint16_t kVersion = 1;
+inline constexpr std::uint32_t kMaxPayload = 16u << 20;  // 16 MiB
+inline constexpr std::size_t kPrefixSize = 4;
+
+// An object as it crosses the wire: an index into the server's handle table
+// of one connection. 0 is no object.
+using Handle = std::uint32_t;
+
+enum class MessageType : std::uint8_t {
+  Connect = 1,
+  Lookup = 2,
+  Invoke = 3,
+  Release = 4,
+  Connected = 0x81,
+  LookedUp = 0x82,
+  Invoked = 0x83,
+  Failed = 0x8F,
+};
+
+class WireError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// How each side turns object references into handles and back.
+class ObjectMap {
+ public:
+  virtual ~ObjectMap() = default;
+  // A handle for an object to be sent (the object is not null). May raise.
+  virtual Handle ToHandle(const ObjectRef& object) = 0;
+  // The object for a received handle (not 0). Raises WireError when the
+  // handle means nothing to this side.
+  virtual ObjectRef FromHandle(Handle handle) = 0;
+};
+
+struct ConnectRequest {
+  std::uint32_t magic = kMagic;
+  std::uint16_t version = kVersion;
+  std::string prog_id;
+};
+
+struct LookupRequest {
+  Handle object = 0;
+  std::string name;
+};
+
+struct InvokeRequest {
+  Handle object = 0;
+  MemberId member = 0;
+  CallForm form = CallForm::Call;
+  std::vector<Arg> args;
+};
+
+struct ReleaseRequest {
+  Handle object = 0;
+};
+
+using Request = std::variant<ConnectRequest, LookupRequest, InvokeRequest, ReleaseRequest>;
+
+struct ConnectedReply {
+  Handle root = 0;
+};
+
+struct LookedUpReply {
+  bool found = false;
+  MemberId member = 0;
+};
+
+struct InvokedReply {
+  Variant result;
+  // The values of the by-reference arguments after the call, in argument
+  // order (by-value arguments have none).
+  std::vector<Variant> outputs;
+};
+
+enum class FailureKind : std::uint8_t {
+  Exception = 1,  // the host's own exception: the description is the host's
+  Status = 2,     // a failed status: the code and the system's text for it
+};
+
+struct FailedReply {
+  FailureKind kind = FailureKind::Status;
+  std::int32_t status = 0;
+  std::string description;
+};
+
+using Reply = std::variant<ConnectedReply, LookedUpReply, InvokedReply, FailedReply>;
+
+// Whole frames, length prefix included. Raise WireError when the payload
+// would exceed kMaxPayload, and whatever `objects` raises.
+std::string EncodeRequest(const Request& request, ObjectMap& objects);
+std::string EncodeReply(const Reply& reply, ObjectMap& objects);
+
+// A payload (the frame without its prefix). Raise WireError.
+Request DecodeRequest(std::string_view payload, ObjectMap& objects);
+Reply DecodeReply(std::string_view payload, ObjectMap& objects);
+
+// The payload length of a frame whose first kPrefixSize bytes are `prefix`;
+// raises WireError for 0 or more than kMaxPayload.
+std::uint32_t PayloadLength(std::string_view prefix);
+
+// The invoked reply to a request: its result and the outputs of its
+// by-reference arguments.
+InvokedReply MakeInvokedReply(Variant result, std::span<const Arg> args);
+
+}  // namespace host::wire

@@ -1,0 +1,43 @@
+// Runs a plug-in against a served host object the way the editor does:
+// serves the object under "VOK.App", starts the program, waits for it, and
+// gives back how it ended and the message boxes it showed. POSIX serves
+// through the local-socket server and reads the boxes from the program's
+// standard error; Windows serves as a COM local server and watches the
+// boxes' windows.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "host/variant.h"
+#include "platform/message_box.h"
+
+namespace standin {
+
+inline constexpr const char* kHostProgId = "VOK.App";
+
+struct RunOutcome {
+  // The program's exit code when it ended by itself.
+  std::optional<int> exit_code;
+  // Why there is no exit code: the program was ended by a signal, or
+  // stopped when it overran its time.
+  std::string failure;
+  std::vector<platform::ShownMessage> messages;
+};
+
+// The run cannot take place: the host object cannot be served, or the
+// program cannot be started.
+class RunError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Serves `app` under kHostProgId, starts `program` with no arguments and
+// waits for it, at most `timeout`. The program's other standard-error lines
+// are passed on to this process's standard error. Raises RunError.
+RunOutcome RunPlugin(host::ObjectRef app, const std::string& program, std::chrono::seconds timeout);
+
+}  // namespace standin

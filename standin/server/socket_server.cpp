@@ -1,0 +1,416 @@
+#include "standin/server/socket_server.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <list>
+#include <unordered_map>
+#include <vector>
+
+#include "host/dispatch.h"
+#include "host/posix/frame_io.h"
+#include "host/posix/local_server_client.h"
+#include "host/posix/rendezvous.h"
+#include "host/posix/unique_fd.h"
+#include "host/posix/wire.h"
+#include "platform/error.h"
+
+namespace standin {
+namespace {
+
+using host::posix::UniqueFd;
+namespace wire = host::wire;
+
+// More handles than any honest client holds at once; beyond it a call
+// fails instead of letting one client use up the host's memory.
+constexpr std::size_t kMaxHandlesPerConnection = 1u << 20;
+constexpr std::size_t kReadChunk = 64 * 1024;
+
+[[noreturn]] void Fail(const std::string& what) { throw ServerError(what); }
+
+std::string ErrnoText() { return std::strerror(errno); }
+
+sockaddr_un AddressOf(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  return address;
+}
+
+// Whether something answers on the socket file at `path`.
+bool SomeoneListens(const std::string& path) {
+  UniqueFd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!probe) return false;
+  const sockaddr_un address = AddressOf(path);
+  return ::connect(probe.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+}
+
+wire::FailedReply ProtocolFailure(const std::string& what) {
+  std::string text = host::posix::kProtocolErrorText;
+  text.back() = ':';
+  return {wire::FailureKind::Status, host::posix::kStatusProtocolError, text + " " + what + "."};
+}
+
+// The reply for a failure raised by a served object.
+wire::FailedReply FailureOf(std::exception_ptr raised) {
+  try {
+    std::rethrow_exception(raised);
+  } catch (const platform::EOleSysError& e) {
+    return {wire::FailureKind::Status, e.status(), e.message()};
+  } catch (const platform::Error& e) {
+    return {wire::FailureKind::Exception, 0, e.message()};
+  } catch (const std::exception& e) {
+    return {wire::FailureKind::Exception, 0, e.what()};
+  } catch (...) {
+    return {wire::FailureKind::Exception, 0, "Unknown failure in the host"};
+  }
+}
+
+// A message that breaks the rules of the protocol: the connection ends.
+class Malformed : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+}  // namespace
+
+struct SocketServer::Impl {
+  struct Connection : wire::ObjectMap {
+    Connection(Impl& server, UniqueFd fd) : server(server), fd(std::move(fd)) {}
+    ~Connection() override { server.handles -= table.size(); }
+
+    wire::Handle ToHandle(const host::ObjectRef& object) override {
+      if (table.size() >= kMaxHandlesPerConnection) {
+        platform::RaiseOleSysError("The host holds too many objects for this client",
+                                   static_cast<std::int32_t>(0x8007000E));
+      }
+      do {
+        if (++next_handle == 0) next_handle = 1;
+      } while (table.count(next_handle) != 0);
+      table.emplace(next_handle, object);
+      fresh.push_back(next_handle);
+      ++server.handles;
+      return next_handle;
+    }
+
+    host::ObjectRef FromHandle(wire::Handle handle) override {
+      auto found = table.find(handle);
+      if (found == table.end()) throw wire::WireError("unknown object handle");
+      return found->second;
+    }
+
+    void Release(wire::Handle handle) {
+      if (table.erase(handle) != 0) --server.handles;
+    }
+
+    Impl& server;
+    UniqueFd fd;
+    std::string input;
+    bool connected = false;
+    bool closing = false;
+    std::unordered_map<wire::Handle, host::ObjectRef> table;
+    std::vector<wire::Handle> fresh;  // handed out for the reply being encoded
+    wire::Handle next_handle = 0;
+  };
+
+  std::string prog_id;
+  host::ObjectRef root;
+  ServerOptions options;
+  std::string path;
+  dev_t socket_device = 0;
+  ino_t socket_inode = 0;
+  UniqueFd listener;
+  UniqueFd wake_read, wake_write;
+  std::list<Connection> connections;
+
+  std::atomic<bool> stop{false};
+  std::atomic<bool> stop_when_idle{false};
+  std::atomic<std::size_t> open{0};
+  std::atomic<std::size_t> accepted{0};
+  std::atomic<std::size_t> handles{0};
+
+  void Log(const std::string& text) {
+    if (options.log) {
+      options.log(text);
+    } else {
+      std::cerr << "vokstandin: " << text << '\n';
+    }
+  }
+
+  void Wake() {
+    const char byte = 1;
+    // A full pipe already holds a wake-up.
+    [[maybe_unused]] ssize_t n = ::write(wake_write.get(), &byte, 1);
+  }
+
+  void Bind() {
+    try {
+      host::posix::PrepareDirectory(host::posix::RendezvousDirectory());
+      path = host::posix::SocketPath(prog_id);
+    } catch (const host::posix::RendezvousError& e) {
+      Fail(e.what());
+    }
+    listener = UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!listener) Fail("Cannot make a socket: " + ErrnoText() + ".");
+    const sockaddr_un address = AddressOf(path);
+    auto bind = [&] {
+      return ::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    };
+    if (bind() != 0) {
+      if (errno != EADDRINUSE) Fail("Cannot bind " + path + ": " + ErrnoText() + ".");
+      struct stat info;
+      if (::lstat(path.c_str(), &info) == 0 && !S_ISSOCK(info.st_mode)) {
+        Fail("Cannot serve " + prog_id + ": " + path + " exists and is not a socket.");
+      }
+      if (SomeoneListens(path)) {
+        Fail("Cannot serve " + prog_id + ": another server already serves it at " + path + ".");
+      }
+      // Left behind by a server that is gone.
+      ::unlink(path.c_str());
+      if (bind() != 0) Fail("Cannot bind " + path + ": " + ErrnoText() + ".");
+    }
+    ::chmod(path.c_str(), 0600);
+    struct stat info;
+    if (::stat(path.c_str(), &info) == 0) {
+      socket_device = info.st_dev;
+      socket_inode = info.st_ino;
+    }
+    if (::listen(listener.get(), 64) != 0) Fail("Cannot listen on " + path + ": " + ErrnoText());
+  }
+
+  // Removes the socket file if it is still the one this server made.
+  void Unbind() {
+    struct stat info;
+    if (::lstat(path.c_str(), &info) == 0 && info.st_dev == socket_device &&
+        info.st_ino == socket_inode) {
+      ::unlink(path.c_str());
+    }
+  }
+
+  void Accept() {
+    while (true) {
+      UniqueFd fd(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+      if (!fd) return;  // nothing more waiting (or a transient failure)
+      ++accepted;
+      timeval limit{};
+      limit.tv_sec = static_cast<time_t>(options.send_timeout.count() / 1000);
+      limit.tv_usec = static_cast<suseconds_t>((options.send_timeout.count() % 1000) * 1000);
+      ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+      ucred peer{};
+      socklen_t size = sizeof peer;
+      if (::getsockopt(fd.get(), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
+          peer.uid != options.allowed_uid) {
+        Log("refused a connection from uid " + std::to_string(peer.uid) + " (pid " +
+            std::to_string(peer.pid) + "): it serves only uid " +
+            std::to_string(options.allowed_uid));
+        Connection refused(*this, std::move(fd));
+        Send(refused, wire::FailedReply{wire::FailureKind::Status, host::posix::kStatusAccessDenied,
+                                        "Access is denied: the host serves only its own user."});
+        continue;
+      }
+      connections.emplace_back(*this, std::move(fd));
+      ++open;
+    }
+  }
+
+  // Sends a reply. Objects in it get handles as it is encoded; when it
+  // cannot be encoded (too large, too many objects) those handles are
+  // dropped again and the failure is sent instead.
+  void Send(Connection& connection, const wire::Reply& reply) {
+    std::string frame;
+    connection.fresh.clear();
+    try {
+      frame = wire::EncodeReply(reply, connection);
+    } catch (...) {
+      for (wire::Handle handle : connection.fresh) connection.Release(handle);
+      frame = wire::EncodeReply(FailureOf(std::current_exception()), connection);
+    }
+    if (!host::posix::SendAll(connection.fd.get(), frame)) {
+      Log("dropped a client that does not take its replies");
+      connection.closing = true;
+    }
+  }
+
+  host::ObjectRef Target(Connection& connection, wire::Handle handle) {
+    auto found = connection.table.find(handle);
+    return found == connection.table.end() ? nullptr : found->second;
+  }
+
+  static wire::FailedReply Disconnected() {
+    return {wire::FailureKind::Status, host::posix::kStatusDisconnected,
+            "The object invoked has disconnected from its clients."};
+  }
+
+  void Handle(Connection& connection, std::string_view payload) {
+    wire::Request request;
+    try {
+      request = wire::DecodeRequest(payload, connection);
+    } catch (const wire::WireError& e) {
+      throw Malformed(e.what());
+    }
+    if (auto* r = std::get_if<wire::ConnectRequest>(&request)) return OnConnect(connection, *r);
+    if (!connection.connected) throw Malformed("a request before the connection was made");
+    if (auto* r = std::get_if<wire::LookupRequest>(&request)) return OnLookup(connection, *r);
+    if (auto* r = std::get_if<wire::InvokeRequest>(&request)) return OnInvoke(connection, *r);
+    if (auto* r = std::get_if<wire::ReleaseRequest>(&request)) connection.Release(r->object);
+  }
+
+  void OnConnect(Connection& connection, const wire::ConnectRequest& request) {
+    if (request.magic != wire::kMagic) throw Malformed("not a request of this protocol");
+    if (request.version != wire::kVersion) {
+      throw Malformed("protocol version " + std::to_string(request.version) + " is not served");
+    }
+    if (request.prog_id != prog_id) {
+      return Send(connection,
+                  wire::FailedReply{wire::FailureKind::Status, host::kStatusClassNotRegistered,
+                                    "Class not registered"});
+    }
+    wire::Handle handle = 0;
+    try {
+      handle = connection.ToHandle(root);
+    } catch (...) {
+      return Send(connection, FailureOf(std::current_exception()));
+    }
+    connection.connected = true;
+    Send(connection, wire::ConnectedReply{handle});
+  }
+
+  void OnLookup(Connection& connection, const wire::LookupRequest& request) {
+    host::ObjectRef target = Target(connection, request.object);
+    if (!target) return Send(connection, Disconnected());
+    try {
+      host::MemberId id = 0;
+      const bool found = target->Lookup(request.name, id);
+      Send(connection, wire::LookedUpReply{found, found ? id : 0});
+    } catch (...) {
+      Send(connection, FailureOf(std::current_exception()));
+    }
+  }
+
+  void OnInvoke(Connection& connection, wire::InvokeRequest& request) {
+    host::ObjectRef target = Target(connection, request.object);
+    if (!target) return Send(connection, Disconnected());
+    wire::InvokedReply reply;
+    try {
+      host::Variant result = target->Invoke(request.member, request.form, request.args);
+      reply = wire::MakeInvokedReply(std::move(result), request.args);
+    } catch (...) {
+      return Send(connection, FailureOf(std::current_exception()));
+    }
+    Send(connection, reply);
+  }
+
+  // Reads what has arrived and handles every whole message in it. One read
+  // per wake-up, so that a client that never stops sending cannot keep the
+  // others waiting.
+  void OnReadable(Connection& connection) {
+    char chunk[kReadChunk];
+    ssize_t n;
+    do {
+      n = ::recv(connection.fd.get(), chunk, sizeof chunk, MSG_DONTWAIT);
+    } while (n < 0 && errno == EINTR);
+    if (n > 0) {
+      connection.input.append(chunk, static_cast<std::size_t>(n));
+      HandleWholeMessages(connection);
+    } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+      connection.closing = true;
+    }
+  }
+
+  void HandleWholeMessages(Connection& connection) {
+    std::size_t at = 0;
+    try {
+      while (!connection.closing && connection.input.size() - at >= wire::kPrefixSize) {
+        const std::string_view rest = std::string_view(connection.input).substr(at);
+        std::uint32_t length = 0;
+        try {
+          length = wire::PayloadLength(rest);
+        } catch (const wire::WireError& e) {
+          throw Malformed(e.what());
+        }
+        if (rest.size() - wire::kPrefixSize < length) break;
+        Handle(connection, rest.substr(wire::kPrefixSize, length));
+        at += wire::kPrefixSize + length;
+      }
+    } catch (const Malformed& e) {
+      Log(std::string("closed a connection that sent a malformed message: ") + e.what());
+      Send(connection, ProtocolFailure(e.what()));
+      connection.closing = true;
+    }
+    connection.input.erase(0, at);
+  }
+
+  bool Done() const { return stop || (stop_when_idle && connections.empty()); }
+
+  void Serve() {
+    std::vector<pollfd> polled;
+    while (!Done()) {
+      polled.clear();
+      polled.push_back({wake_read.get(), POLLIN, 0});
+      polled.push_back({listener.get(), POLLIN, 0});
+      for (Connection& c : connections) polled.push_back({c.fd.get(), POLLIN, 0});
+      if (::poll(polled.data(), polled.size(), -1) < 0) {
+        if (errno == EINTR) continue;
+        Fail("The server's poll failed: " + ErrnoText() + ".");
+      }
+      if (polled[0].revents != 0) {
+        char drain[64];
+        while (::read(wake_read.get(), drain, sizeof drain) > 0) {
+        }
+      }
+      // Connections first, in the order polled, then the new ones.
+      std::size_t i = 2;
+      for (Connection& c : connections) {
+        if (i < polled.size() && polled[i++].revents != 0) OnReadable(c);
+      }
+      connections.remove_if([&](const Connection& c) {
+        if (c.closing) --open;
+        return c.closing;
+      });
+      if (polled[1].revents != 0) Accept();
+    }
+  }
+};
+
+SocketServer::SocketServer(std::string prog_id, host::ObjectRef root, ServerOptions options)
+    : impl_(std::make_unique<Impl>()) {
+  impl_->prog_id = std::move(prog_id);
+  impl_->root = std::move(root);
+  impl_->options = std::move(options);
+  int wake[2];
+  if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) Fail("Cannot make a pipe: " + ErrnoText());
+  impl_->wake_read = UniqueFd(wake[0]);
+  impl_->wake_write = UniqueFd(wake[1]);
+  impl_->Bind();
+}
+
+SocketServer::~SocketServer() {
+  impl_->connections.clear();
+  impl_->listener.reset();
+  impl_->Unbind();
+}
+
+void SocketServer::Serve() { impl_->Serve(); }
+
+void SocketServer::Stop() {
+  impl_->stop = true;
+  impl_->Wake();
+}
+
+void SocketServer::StopWhenIdle() {
+  impl_->stop_when_idle = true;
+  impl_->Wake();
+}
+
+const std::string& SocketServer::socket_path() const { return impl_->path; }
+std::size_t SocketServer::open_connections() const { return impl_->open; }
+std::size_t SocketServer::accepted_connections() const { return impl_->accepted; }
+std::size_t SocketServer::live_handles() const { return impl_->handles; }
+
+}  // namespace standin

@@ -1,0 +1,48 @@
+// A small host object for the transport tests: members are plain functions
+// over the arguments, and every object made counts itself alive, so that a
+// test can see when the server has let go of it.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "host/dispatch.h"
+
+namespace transport_test {
+
+class FakeObject : public host::Dispatch {
+ public:
+  using Member = std::function<host::Variant(host::CallForm form, std::span<host::Arg> args)>;
+
+  explicit FakeObject(std::shared_ptr<std::atomic<int>> alive);
+  ~FakeObject() override;
+
+  void Add(std::string name, Member member);
+
+  bool Lookup(std::string_view name, host::MemberId& id) override;
+  host::Variant Invoke(host::MemberId id, host::CallForm form, std::span<host::Arg> args) override;
+
+ private:
+  std::shared_ptr<std::atomic<int>> alive_;
+  std::vector<std::pair<std::string, Member>> members_;
+};
+
+// The root object of most tests, with these members:
+//   Version            -> R8 0.9
+//   FormOf             -> the call form it was invoked in, as I4 0 read, 1 call, 2 write
+//   Echo(v)            -> v
+//   Swap(&a, &b)       swaps two by-reference values
+//   Fill(&a, ...)      stores BSTR "filled <i>" in every by-reference argument
+//   Child(n)           -> a new object whose Index is n
+//   IndexOf(object)    -> the Index of an object passed back to the host
+//   Fail               raises the host exception "The host broke.  \r\n"
+//   FailStatus         raises status 0x80004005 "Unspecified error"
+//   Throw              throws a plain std::runtime_error "plain failure"
+// `alive` counts the root and every child while they exist.
+std::shared_ptr<FakeObject> MakeTestHost(std::shared_ptr<std::atomic<int>> alive);
+
+}  // namespace transport_test
