@@ -1,0 +1,30 @@
+// The component services and local-server objects of Windows: real COM.
+#include <memory>
+
+#include "host/backend.h"
+#include "host/com/com_api.h"
+#include "host/com/com_dispatch.h"
+#include "host/com/com_status.h"
+#include "platform/windows/wide_text.h"
+
+namespace host::backend {
+
+ObjectRef CreateLocalServerObject(std::string_view prog_id) {
+  const std::wstring wide = platform::windows::Widen(prog_id);
+  CLSID clsid;
+  HRESULT status = CLSIDFromProgID(wide.c_str(), &clsid);
+  if (FAILED(status)) com::RaiseComStatus(status);
+  com::ComPtr<IDispatch> dispatch;
+  status = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
+                            IID_IDispatch, dispatch.put_void());
+  if (FAILED(status)) com::RaiseComStatus(status);
+  return std::make_shared<com::ComDispatch>(std::move(dispatch));
+}
+
+// The outcome is not tested: a failure shows itself when the host is
+// reached.
+void StartComponentServices() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+
+void StopComponentServices() { CoUninitialize(); }
+
+}  // namespace host::backend

@@ -1,0 +1,37 @@
+// ComDispatch: a host object reached through its IDispatch interface, in
+// process or in another process (COM marshals the calls).
+#pragma once
+
+#include "host/com/com_api.h"
+#include "host/com/com_ptr.h"
+#include "host/com/variant_com.h"
+#include "host/dispatch.h"
+
+namespace host::com {
+
+class ComDispatch : public Dispatch {
+ public:
+  explicit ComDispatch(ComPtr<IDispatch> dispatch) : dispatch_(std::move(dispatch)) {}
+
+  // GetIDsOfNames; an unknown name (DISP_E_UNKNOWNNAME) gives false, any
+  // other failure raises EOleSysError.
+  bool Lookup(std::string_view name, MemberId& id) override;
+
+  // Invoke: a read as method or property get, a call as method, a write as
+  // property put (put by reference for an object) of the named value
+  // DISPID_PROPERTYPUT. Arguments go in reverse order, as COM wants them;
+  // by-reference ones point at cells whose contents come back into the
+  // caller's arguments.
+  Variant Invoke(MemberId id, CallForm form, std::span<Arg> args) override;
+
+  IDispatch* dispatch() const { return dispatch_.get(); }
+
+ private:
+  ComPtr<IDispatch> dispatch_;
+};
+
+// The bridge of the plug-in's side: an IDispatch is wrapped in a
+// ComDispatch; only a ComDispatch can be passed back to the host.
+ObjectBridge& ClientBridge();
+
+}  // namespace host::com

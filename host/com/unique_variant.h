@@ -1,0 +1,61 @@
+// UniqueVariant: owns one VARIANT and clears it (releasing a BSTR or an
+// interface it holds) when it goes or is reset. Bstr owns one BSTR.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "host/com/com_api.h"
+
+namespace host::com {
+
+class UniqueVariant {
+ public:
+  UniqueVariant() { VariantInit(&v_); }
+  ~UniqueVariant() { VariantClear(&v_); }
+  UniqueVariant(const UniqueVariant&) = delete;
+  UniqueVariant& operator=(const UniqueVariant&) = delete;
+
+  void reset() { VariantClear(&v_); }
+  VARIANT* get() { return &v_; }
+  const VARIANT* get() const { return &v_; }
+  VARIANT* operator->() { return &v_; }
+  const VARIANT* operator->() const { return &v_; }
+  // Hands the value over; this one is left empty.
+  VARIANT release() {
+    VARIANT out = v_;
+    VariantInit(&v_);
+    return out;
+  }
+
+ private:
+  VARIANT v_;
+};
+
+class Bstr {
+ public:
+  Bstr() = default;
+  explicit Bstr(std::string_view utf8);
+  ~Bstr() { SysFreeString(b_); }
+  Bstr(const Bstr&) = delete;
+  Bstr& operator=(const Bstr&) = delete;
+
+  BSTR get() const { return b_; }
+  BSTR release() {
+    BSTR b = b_;
+    b_ = nullptr;
+    return b;
+  }
+
+ private:
+  BSTR b_ = nullptr;
+};
+
+// A BSTR's text as UTF-8; a null BSTR is the empty text. Embedded NULs are
+// kept: the length is the BSTR's own.
+std::string BstrToUtf8(BSTR text);
+// A new BSTR holding the UTF-8 text; raises EOutOfMemory-like
+// EOleSysError E_OUTOFMEMORY when none can be had.
+BSTR NewBstr(std::string_view utf8);
+
+}  // namespace host::com

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Makes a wine prefix for the Windows tests, once: a 64-bit prefix with the
+# null graphics driver, so that windows and message boxes exist, block and
+# can be read without any display.
+# Usage: scripts/wine-prefix.sh PREFIX
+# Does nothing when PREFIX is already complete; several callers at once wait
+# for the first one.
+set -euo pipefail
+prefix=${1:?usage: wine-prefix.sh PREFIX}
+mkdir -p "$(dirname "$prefix")"
+exec 9>"$prefix.lock"
+flock 9
+[ -f "$prefix/.twinfold-ready" ] && exit 0
+
+rm -rf "$prefix"
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="winedbg.exe=d;mscoree,mshtml="
+timeout 120 wineboot -i >/dev/null 2>&1
+timeout 60 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+timeout 60 wineserver -w
+touch "$prefix/.twinfold-ready"

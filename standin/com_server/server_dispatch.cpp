@@ -1,0 +1,243 @@
+#include "standin/com_server/server_dispatch.h"
+
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <vector>
+
+#include "host/com/com_dispatch.h"
+#include "host/com/com_ptr.h"
+#include "host/com/unique_variant.h"
+#include "host/dispatch.h"
+#include "platform/error.h"
+#include "platform/windows/wide_text.h"
+
+namespace standin::com {
+
+namespace {
+
+using host::com::ComPtr;
+using host::com::UniqueVariant;
+
+// Asked for by QueryInterface, it tells our own objects from others; it
+// gives the object itself, never crossing a process.
+constexpr IID kServerDispatchId = {
+    0x5c2f4b1e, 0x9d3a, 0x4e7b, {0x8a, 0x61, 0x2f, 0x0d, 0x94, 0xc3, 0x7e, 0x15}};
+
+class Bridge : public host::com::ObjectBridge {
+ public:
+  IDispatch* ToDispatch(const host::ObjectRef& object) override {
+    if (!object) return nullptr;
+    if (auto* com = dynamic_cast<host::com::ComDispatch*>(object.get())) {
+      return ComPtr<IDispatch>::Share(com->dispatch()).release();
+    }
+    return ServerDispatch::Create(object);
+  }
+  host::ObjectRef FromDispatch(IDispatch* dispatch) override {
+    void* raw = nullptr;
+    if (SUCCEEDED(dispatch->QueryInterface(kServerDispatchId, &raw))) {
+      auto* own = static_cast<ServerDispatch*>(static_cast<IDispatch*>(raw));
+      host::ObjectRef object = own->object();
+      own->Release();
+      return object;
+    }
+    return std::make_shared<host::com::ComDispatch>(ComPtr<IDispatch>::Share(dispatch));
+  }
+};
+
+// The size of the value that a by-reference VARIANT of this plain type
+// points at; 0 for the types that own what they hold.
+std::size_t PlainSize(VARTYPE type) {
+  switch (type) {
+    case VT_I1:
+    case VT_UI1:
+      return 1;
+    case VT_I2:
+    case VT_UI2:
+    case VT_BOOL:
+      return 2;
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_R4:
+    case VT_ERROR:
+      return 4;
+    case VT_I8:
+    case VT_UI8:
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE:
+      return 8;
+    default:
+      return 0;
+  }
+}
+
+// Writes a value back where a by-reference argument points, in the type
+// that the caller's variable has. False when it cannot take the value.
+bool StoreByRef(const VARIANT& reference, const host::Variant& value) {
+  if (reference.vt == (VT_BYREF | VT_VARIANT)) {
+    VARIANT fresh;
+    host::com::ToVariant(value, ServerBridge(), fresh);
+    VariantClear(reference.pvarVal);
+    *reference.pvarVal = fresh;
+    return true;
+  }
+  const VARTYPE type = reference.vt & ~VT_BYREF;
+  UniqueVariant converted;
+  host::com::ToVariant(value, ServerBridge(), *converted.get());
+  if (converted->vt != type &&
+      FAILED(VariantChangeType(converted.get(), converted.get(), 0, type))) {
+    return false;
+  }
+  switch (type) {
+    case VT_BSTR:
+      SysFreeString(*reference.pbstrVal);
+      *reference.pbstrVal = converted.release().bstrVal;
+      return true;
+    case VT_DISPATCH:
+      if (*reference.ppdispVal) (*reference.ppdispVal)->Release();
+      *reference.ppdispVal = converted.release().pdispVal;
+      return true;
+    default:
+      if (const std::size_t size = PlainSize(type)) {
+        std::memcpy(reference.byref, &converted->llVal, size);
+        return true;
+      }
+      return false;
+  }
+}
+
+host::CallForm FormOf(WORD flags, UINT count) {
+  if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) return host::CallForm::Write;
+  if ((flags & DISPATCH_PROPERTYGET) && (count == 0 || !(flags & DISPATCH_METHOD))) {
+    return host::CallForm::Read;
+  }
+  return host::CallForm::Call;
+}
+
+HRESULT ReportException(EXCEPINFO* exception, const std::string& description) {
+  if (exception) {
+    *exception = EXCEPINFO{};
+    exception->bstrSource = host::com::NewBstr("VOK");
+    exception->bstrDescription = host::com::NewBstr(description);
+    exception->scode = E_FAIL;
+  }
+  return DISP_E_EXCEPTION;
+}
+
+}  // namespace
+
+host::com::ObjectBridge& ServerBridge() {
+  static Bridge bridge;
+  return bridge;
+}
+
+ServerDispatch* ServerDispatch::Create(host::ObjectRef object) {
+  return new ServerDispatch(std::move(object));
+}
+
+HRESULT ServerDispatch::QueryInterface(REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  if (iid == IID_IUnknown || iid == IID_IDispatch || iid == kServerDispatchId) {
+    AddRef();
+    *out = static_cast<IDispatch*>(this);
+    return S_OK;
+  }
+  *out = nullptr;
+  return E_NOINTERFACE;
+}
+
+ULONG ServerDispatch::AddRef() { return ++references_; }
+
+ULONG ServerDispatch::Release() {
+  const ULONG left = --references_;
+  if (left == 0) delete this;
+  return left;
+}
+
+HRESULT ServerDispatch::GetTypeInfoCount(UINT* count) {
+  if (!count) return E_POINTER;
+  *count = 0;
+  return S_OK;
+}
+
+HRESULT ServerDispatch::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
+  if (info) *info = nullptr;
+  return DISP_E_BADINDEX;
+}
+
+HRESULT ServerDispatch::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
+  if (!names || !ids || count == 0) return E_INVALIDARG;
+  // Named arguments are not offered: every name past the member's is
+  // unknown.
+  for (UINT i = 1; i < count; ++i) ids[i] = DISPID_UNKNOWN;
+  try {
+    host::MemberId id = 0;
+    if (!object_->Lookup(platform::windows::Narrow(names[0]), id)) {
+      ids[0] = DISPID_UNKNOWN;
+      return DISP_E_UNKNOWNNAME;
+    }
+    ids[0] = id;
+    return count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
+  } catch (const platform::EOleSysError& e) {
+    return e.status();
+  } catch (...) {
+    return E_FAIL;
+  }
+}
+
+HRESULT ServerDispatch::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params,
+                               VARIANT* result, EXCEPINFO* exception, UINT* argument_error) {
+  if (!params) return E_INVALIDARG;
+  const host::CallForm form = FormOf(flags, params->cArgs);
+  // The one named argument that COM knows, the value of a property put.
+  if (params->cNamedArgs > 1 ||
+      (params->cNamedArgs == 1 &&
+       (form != host::CallForm::Write || params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT))) {
+    return DISP_E_NONAMEDARGS;
+  }
+  const UINT count = params->cArgs;
+  try {
+    // rgvarg holds the last argument first.
+    std::vector<host::Arg> args(count);
+    for (UINT i = 0; i < count; ++i) {
+      const VARIANT& param = params->rgvarg[count - 1 - i];
+      try {
+        args[i].value = host::com::FromVariant(param, ServerBridge());
+      } catch (const platform::EVariantError&) {
+        if (argument_error) *argument_error = count - 1 - i;
+        return DISP_E_TYPEMISMATCH;
+      }
+      if (param.vt == (VT_BYREF | VT_VARIANT)) {
+        args[i].passing = host::Passing::ByRefAny;
+      } else if (param.vt & VT_BYREF) {
+        args[i].passing = host::Passing::ByRef;
+      }
+    }
+
+    host::Variant value = object_->Invoke(id, form, args);
+
+    for (UINT i = 0; i < count; ++i) {
+      if (args[i].passing == host::Passing::ByValue) continue;
+      if (!StoreByRef(params->rgvarg[count - 1 - i], args[i].value)) {
+        if (argument_error) *argument_error = count - 1 - i;
+        return DISP_E_TYPEMISMATCH;
+      }
+    }
+    if (result) {
+      VariantInit(result);
+      host::com::ToVariant(value, ServerBridge(), *result);
+    }
+    return S_OK;
+  } catch (const platform::EOleSysError& e) {
+    return e.status();
+  } catch (const std::exception& e) {
+    return ReportException(exception, e.what());
+  } catch (...) {
+    return ReportException(exception, "Unknown failure of the host");
+  }
+}
+
+}  // namespace standin::com
