@@ -1,0 +1,312 @@
+#include "host/auto_object.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/class_table.h"
+#include "host/dispatch.h"
+#include "platform/error.h"
+#include "platform/report.h"
+
+namespace host {
+namespace {
+
+// A host object of the test's own: members by name, each answered by a
+// function of the test, with every lookup and invocation recorded.
+class FakeObject : public Dispatch {
+ public:
+  using Member = std::function<Variant(CallForm, std::span<Arg>)>;
+
+  struct Invocation {
+    std::string member;
+    CallForm form;
+    std::vector<Arg> args;  // as they arrived
+  };
+
+  void Add(const std::string& name, Member member) {
+    ids_[name] = static_cast<MemberId>(members_.size()) + 100;
+    names_.push_back(name);
+    members_.push_back(std::move(member));
+  }
+
+  bool Lookup(std::string_view name, MemberId& id) override {
+    lookups.emplace_back(name);
+    auto found = ids_.find(std::string(name));
+    if (found == ids_.end()) return false;
+    id = found->second;
+    return true;
+  }
+
+  Variant Invoke(MemberId id, CallForm form, std::span<Arg> args) override {
+    const std::size_t index = static_cast<std::size_t>(id - 100);
+    invocations.push_back({names_.at(index), form, {args.begin(), args.end()}});
+    return members_.at(index)(form, args);
+  }
+
+  std::vector<std::string> lookups;
+  std::vector<Invocation> invocations;
+
+ private:
+  std::map<std::string, MemberId> ids_;
+  std::vector<std::string> names_;
+  std::vector<Member> members_;
+};
+
+Variant Nothing(CallForm, std::span<Arg>) { return {}; }
+
+template <class Kind = platform::Error, class F>
+void ExpectError(F&& f, const std::string& kind, const std::string& message) {
+  try {
+    f();
+    ADD_FAILURE() << "no error, expected " << kind << " " << message;
+  } catch (const Kind& error) {
+    EXPECT_EQ(error.kind(), kind);
+    EXPECT_EQ(error.message(), message);
+  }
+}
+
+class AutoObjectTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<FakeObject> fake_ = std::make_shared<FakeObject>();
+  AutoObject object_{ObjectRef(fake_)};
+};
+
+TEST_F(AutoObjectTest, ByReferenceVariablesCarryTheHostsOutputsBack) {
+  fake_->Add("Change", [](CallForm, std::span<Arg> args) {
+    args[0].value = Variant(static_cast<std::int32_t>(args[0].value.signed_value() * 2));
+    args[1].value = Variant(-args[1].value.real());
+    args[2].value = Variant(args[2].value.text() + " and more");
+    args[3].value = Variant::Currency(8500);  // any type may come back
+    return Variant(7);
+  });
+  std::int32_t number = 21;
+  double real = 2.5;
+  std::string text = "text";
+  Variant any("was text");
+  const Variant result =
+      object_.call("Change", ByRef(number), ByRef(real), ByRef(text), ByRef(any));
+  EXPECT_EQ(result, Variant(7));
+  EXPECT_EQ(number, 42);
+  EXPECT_EQ(real, -2.5);
+  EXPECT_EQ(text, "text and more");
+  EXPECT_EQ(any, Variant::Currency(8500));
+
+  ASSERT_EQ(fake_->invocations.size(), 1u);
+  const auto& args = fake_->invocations[0].args;
+  ASSERT_EQ(args.size(), 4u);
+  EXPECT_EQ(args[0].value, Variant(21));
+  EXPECT_EQ(args[0].passing, Passing::ByRef);
+  EXPECT_EQ(args[1].value, Variant(2.5));
+  EXPECT_EQ(args[1].passing, Passing::ByRef);
+  EXPECT_EQ(args[2].value, Variant("text"));
+  EXPECT_EQ(args[2].passing, Passing::ByRef);
+  EXPECT_EQ(args[3].value, Variant("was text"));
+  EXPECT_EQ(args[3].passing, Passing::ByRefAny);
+}
+
+TEST_F(AutoObjectTest, ValuesPassByValueInTheirNaturalTypes) {
+  fake_->Add("Take", Nothing);
+  const std::string name = "name";
+  object_.call("Take", 3, 2.5, "Twinfold", name, Variant::R4(1.5f));
+  ASSERT_EQ(fake_->invocations.size(), 1u);
+  const auto& args = fake_->invocations[0].args;
+  const Variant expected[] = {Variant(3), Variant(2.5), Variant("Twinfold"), Variant("name"),
+                              Variant::R4(1.5f)};
+  ASSERT_EQ(args.size(), std::size(expected));
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    EXPECT_EQ(args[i].value, expected[i]) << i;
+    EXPECT_EQ(args[i].passing, Passing::ByValue) << i;
+  }
+}
+
+TEST_F(AutoObjectTest, ReadCallAndWriteUseTheirForms) {
+  fake_->Add("MapMode", [](CallForm form, std::span<Arg>) {
+    return form == CallForm::Read ? Variant(3) : Variant();
+  });
+  fake_->Add("CurTH", Nothing);
+  EXPECT_EQ(object_.read("MapMode"), Variant(3));
+  object_.call("MapMode");
+  object_.write("MapMode", 5);
+  std::int32_t index = 9;
+  object_.write("CurTH", ByRef(index));
+
+  const auto& calls = fake_->invocations;
+  ASSERT_EQ(calls.size(), 4u);
+  EXPECT_EQ(calls[0].form, CallForm::Read);
+  EXPECT_TRUE(calls[0].args.empty());
+  EXPECT_EQ(calls[1].form, CallForm::Call);
+  EXPECT_TRUE(calls[1].args.empty());
+  EXPECT_EQ(calls[2].form, CallForm::Write);
+  ASSERT_EQ(calls[2].args.size(), 1u);
+  EXPECT_EQ(calls[2].args[0].value, Variant(5));
+  EXPECT_EQ(calls[2].args[0].passing, Passing::ByValue);
+  EXPECT_EQ(calls[3].member, "CurTH");
+  ASSERT_EQ(calls[3].args.size(), 1u);
+  EXPECT_EQ(calls[3].args[0].value, Variant(9));
+  EXPECT_EQ(calls[3].args[0].passing, Passing::ByRef);
+}
+
+TEST_F(AutoObjectTest, LooksEachMemberUpOncePerReference) {
+  fake_->Add("NMultiSelected", Nothing);
+  fake_->Add("MapMode", Nothing);
+  for (int i = 0; i < 3; ++i) object_.call("NMultiSelected", i);
+  object_.read("MapMode");
+  object_.read("MapMode");
+  EXPECT_EQ(fake_->lookups, (std::vector<std::string>{"NMultiSelected", "MapMode"}));
+
+  // Another reference to the same object keeps ids of its own.
+  AutoObject second{ObjectRef(fake_)};
+  second.read("MapMode");
+  second.read("MapMode");
+  EXPECT_EQ(fake_->lookups, (std::vector<std::string>{"NMultiSelected", "MapMode", "MapMode"}));
+
+  // Reset forgets the object and its ids alike.
+  object_.reset();
+  EXPECT_TRUE(object_.empty());
+  EXPECT_EQ(fake_->invocations.size(), 7u);
+}
+
+TEST_F(AutoObjectTest, AMissingMemberIsNamedAndLookedUpAgainNextTime) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    ExpectError<platform::EOleError>([&] { object_.read("Version"); }, "EOleError",
+                                     "Method 'Version' not supported by automation object");
+  }
+  EXPECT_EQ(fake_->lookups, (std::vector<std::string>{"Version", "Version"}));
+  EXPECT_TRUE(fake_->invocations.empty());
+}
+
+TEST_F(AutoObjectTest, OwnErrorsAreRaisedInThisProgram) {
+  try {
+    object_.read("Version");
+    FAIL() << "no error";
+  } catch (const platform::Error& error) {
+    std::string module;
+    std::uintptr_t offset = 0;
+    platform::LocateCode(error.address(), module, offset);
+    EXPECT_EQ(module, program_invocation_short_name);
+  }
+}
+
+TEST_F(AutoObjectTest, OnlyAnObjectMakesAReference) {
+  const char* kMessage = "Variant does not reference an automation object";
+  for (const Variant& value :
+       {Variant(), Variant::Null(), Variant(3), Variant("VOK.App"), Variant(ObjectRef())}) {
+    SCOPED_TRACE(Describe(value));
+    ExpectError<platform::EOleError>([&] { AutoObject object(value); }, "EOleError", kMessage);
+  }
+  AutoObject empty;
+  ExpectError<platform::EOleError>([&] { empty.read("Level"); }, "EOleError", kMessage);
+}
+
+TEST_F(AutoObjectTest, ResultsChainIntoTheObjectsTheyHold) {
+  auto level = std::make_shared<FakeObject>();
+  level->Add("GetSector", [](CallForm, std::span<Arg> args) {
+    return Variant(args[0].value.signed_value() == 4 ? Variant("sector 4") : Variant());
+  });
+  fake_->Add("Level", [&](CallForm, std::span<Arg>) { return Variant(ObjectRef(level)); });
+  fake_->Add("Version", [](CallForm, std::span<Arg>) { return Variant(0.85); });
+  std::int32_t index = 4;
+  EXPECT_EQ(object_.read("Level").call("GetSector", ByRef(index)), Variant("sector 4"));
+  const AutoObject held = object_.read("Level");
+  EXPECT_EQ(held.ref(), ObjectRef(level));
+  ExpectError<platform::EOleError>([&] { object_.read("Version").read("Major"); }, "EOleError",
+                                   "Variant does not reference an automation object");
+}
+
+TEST_F(AutoObjectTest, ErrorsOfTheHostPassThroughWithTheirKinds) {
+  fake_->Add("Throws", [](CallForm, std::span<Arg> args) -> Variant {
+    switch (args[0].value.signed_value()) {
+      case 0:
+        RaiseHostException("Index out of range. \r\n");
+      case 1:
+        RaiseStatus(kStatusTypeMismatch, "");
+      default:
+        platform::Raise<platform::EVariantError>(platform::kInvalidVariantTypeConversion);
+    }
+  });
+  ExpectError<platform::EOleException>([&] { object_.call("Throws", 0); }, "EOleException",
+                                       "Index out of range");
+  try {
+    object_.call("Throws", 1);
+    ADD_FAILURE() << "no error";
+  } catch (const platform::EOleSysError& error) {
+    EXPECT_EQ(error.message(), "OLE error 80020005");
+    EXPECT_EQ(error.status(), kStatusTypeMismatch);
+  }
+  ExpectError<platform::EVariantError>([&] { object_.call("Throws", 2); }, "EVariantError",
+                                       "Invalid variant type conversion");
+}
+
+TEST_F(AutoObjectTest, AFailedLookupOfTheTransportPassesThrough) {
+  struct BrokenTransport : FakeObject {
+    bool Lookup(std::string_view, MemberId&) override {
+      RaiseStatus(kStatusServerUnavailable, "The RPC server is unavailable.\r\n");
+    }
+  };
+  AutoObject object{ObjectRef(std::make_shared<BrokenTransport>())};
+  ExpectError<platform::EOleSysError>([&] { object.read("Version"); }, "EOleSysError",
+                                      "The RPC server is unavailable.");
+}
+
+TEST_F(AutoObjectTest, ATypedCellThatComesBackRetypedIsAnError) {
+  const Variant wrong[] = {Variant(1.0), Variant("1"), Variant(1), Variant()};
+  std::size_t answer = 0;
+  fake_->Add("Retype", [&](CallForm, std::span<Arg> args) {
+    args[0].value = wrong[answer];
+    return Variant();
+  });
+  std::int32_t number = 0;
+  double real = 0.0;
+  std::string text;
+  const char* kMessage = "Invalid variant type conversion";
+  answer = 0;  // a double into the int
+  ExpectError<platform::EVariantError>([&] { object_.call("Retype", ByRef(number)); },
+                                       "EVariantError", kMessage);
+  answer = 2;  // an int into the double
+  ExpectError<platform::EVariantError>([&] { object_.call("Retype", ByRef(real)); },
+                                       "EVariantError", kMessage);
+  answer = 3;  // nothing into the text
+  ExpectError<platform::EVariantError>([&] { object_.call("Retype", ByRef(text)); },
+                                       "EVariantError", kMessage);
+  EXPECT_EQ(number, 0);
+  EXPECT_EQ(real, 0.0);
+  EXPECT_EQ(text, "");
+}
+
+TEST(CreateObject, FindsTheInProcessClassInAnyCase) {
+  auto fake = std::make_shared<FakeObject>();
+  int made = 0;
+  ClassRegistration registration("VOK.App", [&] {
+    ++made;
+    return ObjectRef(fake);
+  });
+  EXPECT_EQ(CreateObject("VOK.App").ref(), ObjectRef(fake));
+  EXPECT_EQ(CreateObject("vok.APP").ref(), ObjectRef(fake));
+  EXPECT_EQ(made, 2);
+  EXPECT_TRUE(FindClass("VOK.APP"));
+  EXPECT_FALSE(FindClass("VOK.Ap"));
+}
+
+TEST(CreateObject, AskesTheBackendForAnIdentifierNotInTheTable) {
+  {
+    ClassRegistration registration("Twinfold.Test.Gone", [] {
+      return ObjectRef(std::make_shared<FakeObject>());
+    });
+  }
+  EXPECT_FALSE(FindClass("Twinfold.Test.Gone"));
+  EXPECT_THROW(CreateObject("Twinfold.Test.Gone"), platform::EOleSysError);
+}
+
+TEST(CreateObject, AFactoryThatGivesNothingMakesNoReference) {
+  ClassRegistration registration("Twinfold.Test.Empty", [] { return ObjectRef(); });
+  ExpectError<platform::EOleError>([] { CreateObject("Twinfold.Test.Empty"); }, "EOleError",
+                                   "Variant does not reference an automation object");
+}
+
+}  // namespace
+}  // namespace host
