@@ -1,0 +1,100 @@
+// The result file: the state before and after, the trace, the messages
+// and the exit code; it loads again as the scenario of the state after.
+#include "standin_fixture.h"
+
+namespace standin::testing {
+namespace {
+
+using host::ByRef;
+using host::Variant;
+
+class ResultTest : public SessionTest {
+ protected:
+  // A few changes of every kind of state.
+  void Run() {
+    host::AutoObject app = App();
+    app.call("StartUndo", "Twinfold");
+    host::AutoObject level = app.read("Level");
+    std::int32_t copy = ToInt(level.read("AddSector"));
+    app.call("SaveUndoForSector", ByRef(copy), 1, 3);
+    host::AutoObject sector = level.call("GetSector", ByRef(copy));
+    double x = -1, y = -2, z = -3;
+    sector.call("AddVertex", ByRef(x), ByRef(y), ByRef(z));
+    sector.write("Layer", Variant::Currency(20000));
+    app.call("ClearMultiselection", 0);
+    app.call("SendKey", 0, 65);
+    app.write("MapMode", 1);
+    EXPECT_NE(FailureOf([&] { app.call("GetSelectedLT", 0); }), "");
+  }
+  static std::int32_t ToInt(const Variant& v) {
+    return static_cast<std::int32_t>(v.signed_value());
+  }
+};
+
+TEST_F(ResultTest, HoldsTheStateBeforeAndAfterTheRun) {
+  Run();
+  const std::vector<platform::ShownMessage> messages = {
+      {"Twinfold", 0x30, "TWINFOLD HAS FINISHED."}};
+  const nlohmann::json result = session_.ResultJson(messages, 0);
+
+  const Scenario before = ParseScenario(nlohmann::ordered_json{
+      {"host", result["before"]["host"]}, {"level", result["before"]["level"]}});
+  EXPECT_EQ(JsonText(ScenarioToJson(before)), JsonText(ScenarioToJson(ScenarioFrom(kRoom))));
+
+  EXPECT_EQ(result["host"]["undo"], nlohmann::json::parse(R"([{"name": "Twinfold",
+      "records": [{"kind": "sector", "index": 2, "args": [1, 3]}]}])"));
+  EXPECT_EQ(result["host"]["keys_sent"], nlohmann::json::parse("[[0, 65]]"));
+  EXPECT_EQ(result["host"]["map_mode"], 1);
+  EXPECT_EQ(result["host"]["multi_selected"]["sectors"], nlohmann::json::array());
+  EXPECT_EQ(result["level"]["sectors"][2]["layer"],
+            nlohmann::json::parse(R"({"vt": "CY", "value": 2.0})"));
+  EXPECT_EQ(result["trace"].size(), session_.trace().size());
+  EXPECT_EQ(result["lookups"], session_.lookups());
+  EXPECT_EQ(result["messages"],
+            nlohmann::json::parse(
+                R"([{"caption": "Twinfold", "type": 48, "text": "TWINFOLD HAS FINISHED."}])"));
+  EXPECT_EQ(result["exit_code"], 0);
+  EXPECT_TRUE(session_.ResultJson({}, std::nullopt)["exit_code"].is_null());
+}
+
+TEST_F(ResultTest, LoadsAgainAsTheScenarioOfTheStateAfter) {
+  Run();
+  const std::string text = JsonText(session_.ResultJson({{"Twinfold", 0x30, "X."}}, 1));
+  const Scenario after = ParseScenario(nlohmann::json::parse(text));
+  EXPECT_EQ(JsonText(ScenarioToJson(after)), JsonText(ScenarioToJson(session_.Snapshot())));
+  ASSERT_EQ(after.level.sectors.size(), 3u);
+  EXPECT_EQ(after.level.sectors[2].layer, Variant::Currency(20000));
+  EXPECT_EQ(after.state.undo.size(), 1u);
+  EXPECT_EQ(after.state.keys_sent.size(), 1u);
+}
+
+TEST(JsonText, IsIndentedKeepsShortPartsOnOneLineAndSurvivesBadText) {
+  nlohmann::ordered_json document;
+  document["short"] = {1, 2, 3};
+  document["long"] = nlohmann::ordered_json::array();
+  for (int i = 0; i < 30; ++i) document["long"].push_back(i * 1000);
+  document["bad"] = std::string(
+      "a\xff"
+      "b");
+  const std::string text = JsonText(document);
+  EXPECT_THAT(text, ::testing::StartsWith("{\n  \"short\": [1, 2, 3],\n  \"long\": [\n    0,\n"));
+  EXPECT_THAT(text, ::testing::HasSubstr("\"bad\": \"a\xEF\xBF\xBD"
+                                         "b\""));
+  EXPECT_THAT(text, ::testing::EndsWith("}\n"));
+  for (const std::string& line : [&] {
+         std::vector<std::string> lines;
+         std::string line;
+         for (char c : text) {
+           if (c == '\n')
+             lines.push_back(line), line.clear();
+           else
+             line += c;
+         }
+         return lines;
+       }())
+    EXPECT_LE(line.size(), 100u) << line;
+  EXPECT_EQ(nlohmann::json::parse(text)["long"].size(), 30u);
+}
+
+}  // namespace
+}  // namespace standin::testing

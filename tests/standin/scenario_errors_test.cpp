@@ -1,0 +1,166 @@
+// Bad scenario files: each is refused with the JSON path of its fault and
+// a message that says what is wrong.
+#include <fstream>
+
+#include "standin_fixture.h"
+
+namespace standin::testing {
+namespace {
+
+struct BadFile {
+  const char* text;
+  const char* path;
+  const char* message;  // a part of the message
+};
+
+const BadFile kBadFiles[] = {
+    // Shapes and types.
+    {R"([])", "", "expected an object, found an array"},
+    {R"({"host": 3})", "/host", "expected an object"},
+    {R"({"host": {"version": null}})", "/host/version", "{\"vt\": \"NULL\"}"},
+    {R"({"host": {"version": [0.85]}})", "/host/version", "expected a value"},
+    {R"({"host": {"current": {"sector": 1.5}}})", "/host/current/sector",
+     "expected an integer, found a fractional number"},
+    {R"({"host": {"current": {"thing": 4294967296}}})", "/host/current/thing", "beyond 32 bits"},
+    {R"({"host": {"multi_selected": {"edges": [1, "2"]}}})", "/host/multi_selected/edges/1",
+     "expected an integer, found text"},
+    {R"({"host": {"keys_sent": [[1, 2, 3]]}})", "/host/keys_sent/0",
+     "expected an array of 2 entries, found 3"},
+    {R"({"level": {"sectors": {}}})", "/level/sectors", "expected an array, found an object"},
+    {R"({"level": {"sectors": [{"tint": [1, 2]}]}})", "/level/sectors/0/tint",
+     "expected an array of 3 entries"},
+    {R"({"level": {"sectors": [{"vertices": [[0, 0, "z"]]}]}})", "/level/sectors/0/vertices/0/2",
+     "expected a number, found text"},
+    {R"({"level": {"things": [{"values": [["frame"]]}]}})", "/level/things/0/values/0",
+     "expected an array of 2 entries, found 1"},
+    {R"({"level": {"things": [{"values": [["frame", 3]]}]}})", "/level/things/0/values/0/1",
+     "expected text"},
+    {R"({"level": {"lights": [{"intensity": [1, 2, 3]}]}})", "/level/lights/0/intensity",
+     "expected an array of 2 entries"},
+    // Unknown fields, at every depth.
+    {R"({"hots": {}})", "/hots", "unknown field 'hots'"},
+    {R"({"host": {"verison": 1}})", "/host/verison", "unknown field 'verison'"},
+    {R"({"host": {"current": {"sectors": 0}}})", "/host/current/sectors", "unknown field"},
+    {R"({"host": {"multi_selected": {"sector": [0]}}})", "/host/multi_selected/sector",
+     "unknown field 'sector'"},
+    {R"({"level": {"sectors": [{"flag": 1}]}})", "/level/sectors/0/flag", "unknown field 'flag'"},
+    {R"({"level": {"sectors": [{"vertices": [[0,0,0]], "surfaces": [{"vertices": [{"vertex": 0,
+        "UV": [0, 0]}]}]}]}})",
+     "/level/sectors/0/surfaces/0/vertices/0/UV", "unknown field 'UV'"},
+    {R"({"level": {"lights": [{"colour": [1, 1, 1]}]}})", "/level/lights/0/colour",
+     "unknown field"},
+    {R"({"level": {"things": [{"template": {"vt": "BSTR", "value": "x", "extra": 1}}]}})",
+     "/level/things/0/template/extra", "unknown field 'extra'"},
+    {R"({"a/b~c": 1})", "/a~1b~0c", "unknown field 'a/b~c'"},
+    // References that name nothing.
+    {R"({"level": {"sectors": [{"vertices": [[0,0,0], [1,0,0]], "surfaces": [{}, {"vertices": [
+        {"vertex": 0}, {"vertex": 1}, {"vertex": 2}]}]}]}})",
+     "/level/sectors/0/surfaces/1/vertices/2/vertex", "not one of the sector's 2 vertices"},
+    {R"({"level": {"sectors": [{"surfaces": [{"vertices": [{"vertex": -1}]}]}]}})",
+     "/level/sectors/0/surfaces/0/vertices/0/vertex", "not one of the sector's 0 vertices"},
+    {R"({"level": {"sectors": [{"surfaces": [{"vertices": [{"uv": [0, 0]}]}]}]}})",
+     "/level/sectors/0/surfaces/0/vertices/0", "missing field 'vertex'"},
+    {R"({"host": {"multi_selected": {"sectors": [0]}}})", "/host/multi_selected/sectors/0",
+     "index 0 is not in the level, which has 0"},
+    {R"({"level": {"things": [{}]}, "host": {"multi_selected": {"things": [0, 1]}}})",
+     "/host/multi_selected/things/1", "not in the level"},
+    {R"({"host": {"undo": [{"name": "x", "records": [{"kind": "light", "index": 0}]}]}})",
+     "/host/undo/0/records/0/index", "light 0 is not in the level"},
+    {R"({"host": {"undo": [{"records": [{"kind": "surface", "index": 0}]}]}})",
+     "/host/undo/0/records/0/kind", "expected \"sector\", \"thing\" or \"light\""},
+    // Typed values.
+    {R"({"host": {"version": {"vt": "CURRENCY", "value": 1}}})", "/host/version/vt",
+     "unknown type 'CURRENCY'"},
+    {R"({"host": {"version": {"value": 1}}})", "/host/version", "missing field 'vt'"},
+    {R"({"host": {"version": {"vt": "R4"}}})", "/host/version", "missing field 'value'"},
+    {R"({"host": {"version": {"vt": "NULL", "value": 0}}})", "/host/version/value",
+     "NULL takes no value"},
+    {R"({"host": {"version": {"vt": "CY", "value": "0.85001"}}})", "/host/version/value",
+     "at most four decimals"},
+    {R"({"host": {"version": {"vt": "CY", "value": 0.00001}}})", "/host/version/value",
+     "more than four decimals"},
+    {R"({"host": {"version": {"vt": "CY", "value": "1e3"}}})", "/host/version/value",
+     "at most four decimals"},
+    {R"({"host": {"version": {"vt": "CY", "value": 1e20}}})", "/host/version/value",
+     "beyond 64 bits"},
+    {R"({"host": {"map_mode": {"vt": "I2", "value": 40000}}})", "/host/map_mode/value",
+     "beyond the range of the type"},
+    {R"({"host": {"map_mode": {"vt": "UI4", "value": -1}}})", "/host/map_mode/value",
+     "an integer of 0 or more"},
+    {R"({"host": {"map_mode": {"vt": "R4", "value": 1e39}}})", "/host/map_mode/value",
+     "beyond the range of R4"},
+    {R"({"host": {"map_mode": {"vt": "BOOL", "value": 1}}})", "/host/map_mode/value",
+     "expected true or false"},
+    {R"({"host": {"map_mode": {"vt": "DISPATCH", "value": 1}}})", "/host/map_mode/vt",
+     "an object reference cannot stand in a file"},
+    {R"({"host": {"map_mode": {"vt": "ERROR", "value": "E_FAIL"}}})", "/host/map_mode/value",
+     "expected a status code"},
+    {R"({"host": {"map_mode": 18446744073709551615}})", "/host/map_mode", "beyond 64 bits"},
+    // Answers and faults.
+    {R"({"answers": [{"object": "Application", "member": "Version", "value": 1}]})",
+     "/answers/0/object", "expected an object kind"},
+    {R"({"answers": [{"object": "Sector[x]", "member": "Flags", "value": 1}]})",
+     "/answers/0/object", "expected an object kind"},
+    {R"({"answers": [{"object": "Surface[1]", "member": "Material", "value": 1}]})",
+     "/answers/0/object", "expected an object kind"},
+    {R"({"answers": [{"object": "App", "member": "version", "value": 1}]})", "/answers/0/member",
+     "App has no member 'version'"},
+    {R"({"answers": [{"object": "Thing[2]", "member": "GetVertex", "value": 1}]})",
+     "/answers/0/member", "Thing has no member 'GetVertex'"},
+    {R"({"answers": [{"object": "App", "member": "Version"}]})", "/answers/0",
+     "missing field 'value'"},
+    {R"({"answers": [{"object": "App", "member": "NMultiSelected", "args": 3, "value": 1}]})",
+     "/answers/0/args", "expected an array"},
+    {R"({"faults": [{"member": "Version"}]})", "/faults/0", "missing field 'object'"},
+    {R"({"faults": [{"object": "App", "member": "Version", "kind": "crash"}]})", "/faults/0/kind",
+     "expected \"exception\", \"status\" or \"missing\""},
+    {R"({"faults": [{"object": "App", "member": "Version", "call": -1}]})", "/faults/0/call",
+     "expected 0 (every call)"},
+    {R"({"faults": [{"object": "App", "member": "Version", "status": "0x80004005"}]})",
+     "/faults/0/status", "only a fault of kind \"status\""},
+    {R"({"faults": [{"object": "App", "member": "Version", "kind": "status", "status": 0}]})",
+     "/faults/0/status", "a success code is no failure"},
+    {R"({"faults": [{"object": "App", "member": "Version", "kind": "status",
+        "status": "0x8000400G"}]})",
+     "/faults/0/status", "expected a status code"},
+    {R"({"faults": [{"object": "App", "member": "Version", "form": "get"}]})", "/faults/0/form",
+     "expected \"read\", \"call\" or \"write\""},
+    {R"({"faults": [{"object": "App", "member": "Version", "kind": "missing", "form": "read"}]})",
+     "/faults/0/form", "missing in every form"},
+    {R"({"comment": 5})", "/comment", "expected text"},
+};
+
+TEST(ScenarioErrors, NameTheJsonPathAndWhatIsWrong) {
+  for (const BadFile& bad : kBadFiles) {
+    try {
+      ScenarioFrom(bad.text);
+      ADD_FAILURE() << "accepted: " << bad.text;
+    } catch (const ScenarioError& e) {
+      EXPECT_EQ(e.where(), bad.path) << bad.text;
+      EXPECT_THAT(e.what(), ::testing::HasSubstr(bad.message)) << bad.text;
+    }
+  }
+}
+
+TEST(ScenarioErrors, FilesThatCannotBeReadOrAreNoJson) {
+  try {
+    LoadScenario("/nonexistent/scenario.json");
+    ADD_FAILURE();
+  } catch (const ScenarioError& e) {
+    EXPECT_EQ(e.where(), "");
+    EXPECT_THAT(e.what(), ::testing::HasSubstr("cannot open '/nonexistent/scenario.json'"));
+  }
+  const std::string path = ::testing::TempDir() + "/not_json.json";
+  std::ofstream(path) << "{\"host\": {\"version\": 0.85,}}";
+  try {
+    LoadScenario(path);
+    ADD_FAILURE();
+  } catch (const ScenarioError& e) {
+    EXPECT_THAT(e.what(), ::testing::HasSubstr("not valid JSON"));
+    EXPECT_THAT(e.what(), ::testing::HasSubstr("line 1"));
+    EXPECT_THAT(e.what(), ::testing::Not(::testing::HasSubstr("json.exception")));
+  }
+}
+
+}  // namespace
+}  // namespace standin::testing

@@ -1,0 +1,112 @@
+// The call trace: every invocation with its object, member, form,
+// arguments before and after, result or failure; lookups counted apart.
+#include "standin_fixture.h"
+
+namespace standin::testing {
+namespace {
+
+using host::ByRef;
+using host::CallForm;
+using host::Passing;
+using host::Variant;
+using ::testing::ElementsAre;
+
+using TraceTest = SessionTest;
+
+TEST_F(TraceTest, RecordsEachInvocationWithItsArgumentsBeforeAndAfter) {
+  host::AutoObject app = App();
+  std::int32_t sector = -1, surface = -1;
+  app.call("GetCurSF", ByRef(sector), ByRef(surface));
+  host::AutoObject level = app.read("Level");
+  level.call("GetSector", ByRef(sector));
+  app.write("MapMode", 5);
+
+  const std::vector<TraceEntry>& trace = session_.trace();
+  ASSERT_EQ(trace.size(), 4u);
+  EXPECT_EQ(trace[0].object, "App");
+  EXPECT_EQ(trace[0].member, "GetCurSF");
+  EXPECT_EQ(trace[0].form, CallForm::Call);
+  EXPECT_THAT(trace[0].args_in, ElementsAre(Variant(-1), Variant(-1)));
+  EXPECT_THAT(trace[0].args_out, ElementsAre(Variant(0), Variant(1)));
+  EXPECT_THAT(trace[0].passing, ElementsAre(Passing::ByRef, Passing::ByRef));
+  EXPECT_TRUE(trace[0].result.IsEmpty());
+  EXPECT_EQ(trace[0].error, "");
+
+  EXPECT_EQ(trace[1].member, "Level");
+  EXPECT_EQ(trace[1].form, CallForm::Read);
+  EXPECT_EQ(trace[1].result.type(), host::VarType::Object);
+
+  EXPECT_EQ(trace[2].object, "Level");
+  EXPECT_EQ(trace[2].member, "GetSector");
+  EXPECT_THAT(trace[2].args_in, ElementsAre(Variant(0)));
+  EXPECT_THAT(trace[2].args_out, ElementsAre(Variant(0)));
+
+  EXPECT_EQ(trace[3].member, "MapMode");
+  EXPECT_EQ(trace[3].form, CallForm::Write);
+  EXPECT_THAT(trace[3].args_in, ElementsAre(Variant(5)));
+  EXPECT_THAT(trace[3].passing, ElementsAre(Passing::ByValue));
+}
+
+TEST_F(TraceTest, LabelsNameTheObjectCalled) {
+  GetSurface(0, 1).read("NVertices");
+  GetThing(0).read("NValues");
+  GetLight(0).read("Range");
+  GetSector(1).read("NSurfaces");
+  std::vector<std::string> called;
+  for (const TraceEntry& e : session_.trace()) called.push_back(e.object + "." + e.member);
+  EXPECT_THAT(called,
+              ElementsAre("App.Level", "Level.GetSurface", "Surface[0,1].NVertices", "App.Level",
+                          "Level.GetThing", "Thing[0].NValues", "App.Level", "Level.GetLight",
+                          "Light[0].Range", "App.Level", "Level.GetSector", "Sector[1].NSurfaces"));
+}
+
+TEST_F(TraceTest, AFailedInvocationIsRecordedWithItsFailure) {
+  host::AutoObject app = App();
+  std::int32_t index = 5;
+  EXPECT_NE(FailureOf([&] { app.read("Level").call("GetSector", ByRef(index)); }), "");
+  EXPECT_NE(FailureOf([&] { app.call("NMultiSelected", "many"); }), "");
+  EXPECT_NE(FailureOf([&] { app.call("SendKey", 1); }), "");
+
+  const std::vector<TraceEntry>& trace = session_.trace();
+  ASSERT_EQ(trace.size(), 4u);
+  EXPECT_EQ(trace[1].member, "GetSector");
+  EXPECT_EQ(trace[1].error, "EOleException: Sector index 5 out of range");
+  EXPECT_THAT(trace[1].args_out, ElementsAre(Variant(5)));
+  EXPECT_TRUE(trace[1].result.IsEmpty());
+  EXPECT_EQ(trace[2].error, "EOleSysError: Type mismatch");
+  EXPECT_THAT(trace[2].args_in, ElementsAre(Variant("many")));
+  EXPECT_EQ(trace[3].member, "SendKey");
+  EXPECT_EQ(trace[3].error, "EOleSysError: Invalid number of parameters");
+}
+
+TEST_F(TraceTest, LookupsAreCountedApartFromInvocations) {
+  host::AutoObject app = App();
+  app.read("MapMode");
+  app.read("MapMode");  // the id is kept: no second lookup
+  app.read("Version");
+  host::MemberId id;
+  EXPECT_FALSE(session_.App()->Lookup("NoSuchMember", id));
+  EXPECT_EQ(session_.lookups(), 3);
+  EXPECT_EQ(session_.trace().size(), 3u);
+}
+
+TEST_F(TraceTest, TheResultFileShowsTheTraceWithTypesAndPassing) {
+  host::AutoObject app = App();
+  std::int32_t index = 1;
+  app.read("Level").call("GetSector", ByRef(index));
+  double r = 0;
+  EXPECT_NE(FailureOf([&] { app.call("GetCurSF", ByRef(r), 7); }), "");
+  const nlohmann::ordered_json result = session_.ResultJson({}, 0);
+  const nlohmann::json trace = result["trace"];
+  ASSERT_EQ(trace.size(), 3u);
+  EXPECT_EQ(trace[1], nlohmann::json::parse(R"({"object": "Level", "member": "GetSector",
+      "form": "call", "passing": ["ref"], "in": [1], "out": [1],
+      "result": {"vt": "DISPATCH", "value": "Sector[1]"}})"));
+  EXPECT_EQ(trace[2], nlohmann::json::parse(R"({"object": "App", "member": "GetCurSF",
+      "form": "call", "passing": ["ref", "val"], "in": [0.0, 7],
+      "out": [0.0, 7], "result": {"vt": "EMPTY"}, "error": "EOleSysError: Type mismatch"})"));
+  EXPECT_EQ(result["lookups"], 3);
+}
+
+}  // namespace
+}  // namespace standin::testing
