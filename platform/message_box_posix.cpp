@@ -13,8 +13,7 @@ namespace platform {
 
 void ShowMessageBox(std::string_view caption, std::string_view text, std::uint32_t type) {
   if (ShowInMessageBoxSink(caption, text, type)) return;
-  const std::string block =
-      FormatMessageBlock({std::string(caption), type, std::string(text)});
+  const std::string block = FormatMessageBlock({std::string(caption), type, std::string(text)});
   // Whatever was printed before goes first; the block itself is one write,
   // so that it is not interleaved with other output.
   std::cerr.flush();

@@ -294,9 +294,8 @@ TEST(CreateObject, FindsTheInProcessClassInAnyCase) {
 
 TEST(CreateObject, AskesTheBackendForAnIdentifierNotInTheTable) {
   {
-    ClassRegistration registration("Twinfold.Test.Gone", [] {
-      return ObjectRef(std::make_shared<FakeObject>());
-    });
+    ClassRegistration registration("Twinfold.Test.Gone",
+                                   [] { return ObjectRef(std::make_shared<FakeObject>()); });
   }
   EXPECT_FALSE(FindClass("Twinfold.Test.Gone"));
   EXPECT_THROW(CreateObject("Twinfold.Test.Gone"), platform::EOleSysError);

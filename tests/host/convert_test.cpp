@@ -84,8 +84,8 @@ struct ValueCase {
   const char* name;
   Variant value;
   Outcome to_int;
-  Outcome against_two;    // CompareWithInt(value, 2)
-  Outcome against_0_85;   // CompareWithFixed(value, 8500)
+  Outcome against_two;   // CompareWithInt(value, 2)
+  Outcome against_0_85;  // CompareWithFixed(value, 8500)
 };
 
 TEST_F(ConvertTest, EveryTypeConvertsAndCompares) {
@@ -148,8 +148,8 @@ TEST_F(ConvertTest, EveryTypeConvertsAndCompares) {
       {"CY -2.5", Variant::Currency(-25000), Is(-2), kLess, kLess},
       {"CY -3.5", Variant::Currency(-35000), Is(-4), kLess, kLess},
       {"CY -2.5001", Variant::Currency(-25001), Is(-3), kLess, kLess},
-      {"CY max", Variant::Currency(std::numeric_limits<std::int64_t>::max()), kInvalidOp,
-       kGreater, kGreater},
+      {"CY max", Variant::Currency(std::numeric_limits<std::int64_t>::max()), kInvalidOp, kGreater,
+       kGreater},
       {"CY min", Variant::Currency(std::numeric_limits<std::int64_t>::min()), kInvalidOp, kLess,
        kLess},
       // Text is read as a number under the user's separator.
@@ -202,8 +202,7 @@ TEST_F(ConvertTest, ComparesAgainstTheExtremeConstants) {
   ExpectOutcome([] { return CompareWithInt(Variant::Null(), kMin); }, kLess);
   ExpectOutcome([] { return CompareWithInt(Variant::Currency(-21474836480000), kMin); }, kEqual);
   ExpectOutcome([] { return CompareWithFixed(Variant::Null(), -1'000'000); }, kLess);
-  ExpectOutcome([] { return CompareWithFixed(Variant::UI8(~0ull), 0x7fffffffffffffff); },
-                kGreater);
+  ExpectOutcome([] { return CompareWithFixed(Variant::UI8(~0ull), 0x7fffffffffffffff); }, kGreater);
 }
 
 TEST_F(ConvertTest, ToDoubleReadsEveryNumericType) {
@@ -242,10 +241,10 @@ TEST_F(ConvertTest, LastIndexSubtractsOneInTheCountsOwnKind) {
       {"BOOL true", Variant(true), Is(-2)},
       {"BOOL false", Variant(false), Is(-1)},
       {"R8 5", Variant(5.0), Is(4)},
-      {"R8 2.5", Variant(2.5), Is(2)},    // 1.5 -> 2
-      {"R8 3.5", Variant(3.5), Is(2)},    // 2.5 -> 2
-      {"R8 0.5", Variant(0.5), Is(0)},    // -0.5 -> 0
-      {"R8 0.4", Variant(0.4), Is(-1)},   // -0.6 -> -1
+      {"R8 2.5", Variant(2.5), Is(2)},   // 1.5 -> 2
+      {"R8 3.5", Variant(3.5), Is(2)},   // 2.5 -> 2
+      {"R8 0.5", Variant(0.5), Is(0)},   // -0.5 -> 0
+      {"R8 0.4", Variant(0.4), Is(-1)},  // -0.6 -> -1
       {"R8 2^31 + 0.4", Variant(2147483648.4), Is(2147483647)},
       {"R8 2^31 + 0.5", Variant(2147483648.5), kInvalidOp},
       {"R8 -1e10", Variant(-1e10), kInvalidOp},

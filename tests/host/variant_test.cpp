@@ -22,13 +22,13 @@ TEST(VariantTypeNames, NameEveryTypeByItsAutomationCode) {
     std::uint16_t code;
     const char* name;
   } cases[] = {
-      {VarType::Empty, 0, "EMPTY"},  {VarType::Null, 1, "NULL"},      {VarType::I2, 2, "I2"},
-      {VarType::I4, 3, "I4"},        {VarType::R4, 4, "R4"},          {VarType::R8, 5, "R8"},
-      {VarType::Currency, 6, "CY"},  {VarType::Date, 7, "DATE"},      {VarType::Text, 8, "BSTR"},
+      {VarType::Empty, 0, "EMPTY"},     {VarType::Null, 1, "NULL"},    {VarType::I2, 2, "I2"},
+      {VarType::I4, 3, "I4"},           {VarType::R4, 4, "R4"},        {VarType::R8, 5, "R8"},
+      {VarType::Currency, 6, "CY"},     {VarType::Date, 7, "DATE"},    {VarType::Text, 8, "BSTR"},
       {VarType::Object, 9, "DISPATCH"}, {VarType::Error, 10, "ERROR"}, {VarType::Bool, 11, "BOOL"},
-      {VarType::I1, 16, "I1"},       {VarType::UI1, 17, "UI1"},       {VarType::UI2, 18, "UI2"},
-      {VarType::UI4, 19, "UI4"},     {VarType::I8, 20, "I8"},         {VarType::UI8, 21, "UI8"},
-      {VarType::Int, 22, "INT"},     {VarType::UInt, 23, "UINT"},
+      {VarType::I1, 16, "I1"},          {VarType::UI1, 17, "UI1"},     {VarType::UI2, 18, "UI2"},
+      {VarType::UI4, 19, "UI4"},        {VarType::I8, 20, "I8"},       {VarType::UI8, 21, "UI8"},
+      {VarType::Int, 22, "INT"},        {VarType::UInt, 23, "UINT"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

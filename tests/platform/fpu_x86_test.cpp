@@ -130,9 +130,9 @@ TEST_F(FpuTest, UnderflowDenormalsAndInexactResultsPass) {
   CheckedFpu fpu;
   const double tiny = Divide(std::numeric_limits<double>::min(), 1e10);  // underflow, inexact
   EXPECT_GT(tiny, 0.0) << "denormals are kept, not flushed to zero";
-  Divide(tiny, 3.0);     // denormal operand
-  Divide(1.0, 3.0);      // inexact
-  Divide(1e-300, 1e300); // underflow to zero
+  Divide(tiny, 3.0);      // denormal operand
+  Divide(1.0, 3.0);       // inexact
+  Divide(1e-300, 1e300);  // underflow to zero
   EXPECT_NO_THROW(fpu.Check());
 }
 

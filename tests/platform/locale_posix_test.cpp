@@ -8,6 +8,10 @@
 
 #include "platform/number_text.h"
 
+// glibc keeps the search path of a locale loaded through LOCPATH for the
+// life of the process, which the leak checker of sanitizer builds reports.
+extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
+
 namespace platform {
 namespace {
 
@@ -33,8 +37,8 @@ class ReadDecimalSeparatorTest : public ::testing::Test {
     folder_ = new std::string(std::filesystem::temp_directory_path() /
                               ("twinfold-locale-" + std::to_string(getpid())));
     std::filesystem::create_directories(*folder_);
-    const std::string command = "localedef -i de_DE -f UTF-8 '" + *folder_ +
-                                "/de_DE.UTF-8' >/dev/null 2>&1";
+    const std::string command =
+        "localedef -i de_DE -f UTF-8 '" + *folder_ + "/de_DE.UTF-8' >/dev/null 2>&1";
     comma_locale_ = std::system(command.c_str()) == 0;
   }
   static void TearDownTestSuite() {

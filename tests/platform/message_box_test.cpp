@@ -33,8 +33,7 @@ TEST(MessageBlock, EveryMessageComesBackAsItWasShown) {
   for (const ShownMessage& message : kMessages) {
     SCOPED_TRACE(message.text);
     std::string rest;
-    const std::vector<ShownMessage> parsed =
-        ParseMessageBlocks(FormatMessageBlock(message), &rest);
+    const std::vector<ShownMessage> parsed = ParseMessageBlocks(FormatMessageBlock(message), &rest);
     ASSERT_EQ(parsed.size(), 1u);
     EXPECT_EQ(parsed[0], message);
     EXPECT_EQ(rest, "");
@@ -77,7 +76,8 @@ TEST(MessageBlock, MalformedHeadersStayText) {
       "==== end MessageBox ====\n",
       "==== MessageBox caption=\"T\" type=0x00000030 lines=1 ==== \nA\n==== end MessageBox ====\n",
       "==== MessageBox caption=\"T type=0x00000030 lines=1 ====\nA\n==== end MessageBox ====\n",
-      "==== MessageBox caption=\"T\\q\" type=0x00000030 lines=1 ====\nA\n==== end MessageBox ====\n",
+      "==== MessageBox caption=\"T\\q\" type=0x00000030 lines=1 ====\nA\n==== end MessageBox "
+      "====\n",
       "==== MessageBox caption=\"T\" type=0xZZ lines=1 ====\nA\n==== end MessageBox ====\n",
       "==== MessageBox caption=\"T\" type=0x00000030 lines=1 ====\nA\n==== end MessageBox\n",
   };
@@ -92,10 +92,14 @@ TEST(MessageBlock, MalformedHeadersStayText) {
 TEST(MessageBlock, AnyTextParsesWithoutLoss) {
   // Random mixtures of block pieces and noise: whatever is not a block is
   // kept, so the blocks' texts and the rest together account for all lines.
-  const std::string pieces[] = {FormatMessageBlock(kMessages[0]), FormatMessageBlock(kMessages[4]),
-                                "==== MessageBox caption=\"",     "==== end MessageBox ====\n",
-                                " lines=3 ====\n",                "noise\n",
-                                "\n",                             std::string("\0\xff\r", 3)};
+  const std::string pieces[] = {FormatMessageBlock(kMessages[0]),
+                                FormatMessageBlock(kMessages[4]),
+                                "==== MessageBox caption=\"",
+                                "==== end MessageBox ====\n",
+                                " lines=3 ====\n",
+                                "noise\n",
+                                "\n",
+                                std::string("\0\xff\r", 3)};
   std::mt19937 random(7);
   for (int round = 0; round < 500; ++round) {
     std::string captured;
@@ -145,8 +149,9 @@ TEST(ShowMessageBox, WritesTheBlockToStandardErrorAfterEarlierOutput) {
   std::fputs("earlier\n", stderr);
   ShowMessageBox("Twinfold", "CANNOT MIRROR IN EDGE MODE, TRY SECTOR MODE.", 0x30);
   const std::string text = captured.Text();
-  EXPECT_EQ(text, "earlier\n" + FormatMessageBlock({"Twinfold", 0x30,
-                                                    "CANNOT MIRROR IN EDGE MODE, TRY SECTOR MODE."}));
+  EXPECT_EQ(text,
+            "earlier\n" + FormatMessageBlock(
+                              {"Twinfold", 0x30, "CANNOT MIRROR IN EDGE MODE, TRY SECTOR MODE."}));
 }
 
 TEST(ShowMessageBox, GoesToTheSinkWhileOneIsSet) {

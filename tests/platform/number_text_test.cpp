@@ -51,8 +51,7 @@ TEST_F(NumberTextTest, WritesFifteenSignificantDigitsInPlainOrExponentForm) {
       {-0.001234, "-0.001234", -0.001234},
       {123456789012345678.0, "1.23456789012346E17", 1.23456789012346E17},
       {-2.5e-300, "-2.5E-300", -2.5E-300},
-      {std::numeric_limits<double>::denorm_min(), "4.94065645841247E-324",
-       4.94065645841247E-324},
+      {std::numeric_limits<double>::denorm_min(), "4.94065645841247E-324", 4.94065645841247E-324},
       // Rounding up carries through every digit into the exponent.
       {999999999999999.5, "1E15", 1E15},
       {0.00009999999999999995, "0.0001", 0.0001},
@@ -204,8 +203,8 @@ TEST_F(NumberTextTest, ANonNumberRaisesAConvertErrorQuotingTheTextAsGiven) {
 TEST_F(NumberTextTest, WrittenNumbersReadBackToFifteenDigits) {
   // Whatever a number is, its text reads back as a number within half a
   // unit of its 15th digit.
-  const double numbers[] = {3.141592653589793, -271828.18284590452, 6.02214076e23,
-                            1.602176634e-19,   0.1,                 123456.789e-10};
+  const double numbers[] = {
+      3.141592653589793, -271828.18284590452, 6.02214076e23, 1.602176634e-19, 0.1, 123456.789e-10};
   for (double number : numbers) {
     const std::string text = DoubleToText(number);
     SCOPED_TRACE(text);

@@ -29,7 +29,8 @@ TEST(ReportText, FillsKindModuleOffsetAndMessageWithOneFullStop) {
        "'x' is not a valid floating point value."},
       {"EOleException", "Twinfold.exe", 0, "Done.",
        "Exception EOleException in module Twinfold.exe at 00000000.\nDone."},
-      {"Exception", "Twinfold.exe", 0x10, "", "Exception Exception in module Twinfold.exe at 00000010.\n"},
+      {"Exception", "Twinfold.exe", 0x10, "",
+       "Exception Exception in module Twinfold.exe at 00000010.\n"},
       {"EOleError", "Twinfold", 0x123456789A, "x",
        "Exception EOleError in module Twinfold at 123456789A.\nx."},
   };
@@ -63,8 +64,12 @@ TEST(LocateCode, FindsASharedLibraryByItsFileName) {
   std::string module;
   std::uintptr_t offset = 0;
   LocateCode(address, module, offset);
-  EXPECT_EQ(module.rfind("libc.so", 0), 0u) << module;
-  EXPECT_EQ(module.find('/'), std::string::npos);
+  Dl_info info{};
+  ASSERT_NE(dladdr(address, &info), 0);
+  const std::string path = info.dli_fname;
+  EXPECT_EQ(module, path.substr(path.find_last_of('/') + 1));
+  EXPECT_NE(module, program_invocation_short_name);
+  EXPECT_EQ(module.find(".so"), module.find('.')) << module;  // libc.so.6, libasan.so.8, ...
   EXPECT_EQ(offset, reinterpret_cast<std::uintptr_t>(address) - LoaderBase(address));
 }
 
@@ -77,7 +82,9 @@ TEST(LocateCode, AnAddressOutsideEveryModuleIsUnknown) {
   EXPECT_EQ(offset, reinterpret_cast<std::uintptr_t>(&on_the_stack));
 }
 
-[[gnu::noinline]] void RaiseFromThisProgram() { Raise<EOleError>("Method 'Version' not supported by automation object"); }
+[[gnu::noinline]] void RaiseFromThisProgram() {
+  Raise<EOleError>("Method 'Version' not supported by automation object");
+}
 
 TEST(ReportText, NamesWhereAnErrorWasRaised) {
   try {
@@ -102,7 +109,8 @@ TEST(ShowReport, ShowsTheTextAsAnApplicationErrorBox) {
   SetMessageBoxSink([&](std::string_view caption, std::string_view text, std::uint32_t type) {
     shown.push_back({std::string(caption), type, std::string(text)});
   });
-  const EVariantError error("Invalid variant operation", reinterpret_cast<const void*>(&FunctionOfThisProgram));
+  const EVariantError error("Invalid variant operation",
+                            reinterpret_cast<const void*>(&FunctionOfThisProgram));
   ShowReport(error);
   SetMessageBoxSink(nullptr);
   ASSERT_EQ(shown.size(), 1u);
