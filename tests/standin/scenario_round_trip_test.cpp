@@ -3,6 +3,7 @@
 #include <fstream>
 #include <limits>
 #include <set>
+#include <sstream>
 
 #include "standin/typed_value_json.h"
 #include "standin_fixture.h"
@@ -33,6 +34,22 @@ TEST(ScenarioFile, TheExampleIsAccepted) {
       .call("GetNormal", host::ByRef(nx), host::ByRef(ny), host::ByRef(nz));
   EXPECT_EQ(nz, 0.0);
   EXPECT_EQ(nx * nx + ny * ny, 1.0);
+}
+
+TEST(ScenarioFile, TheFormatsDocumentShowsTheExampleFile) {
+  std::ifstream doc(std::string(TWINFOLD_SOURCE_DIR) + "/docs/scenario.md");
+  std::stringstream text;
+  text << doc.rdbuf();
+  const std::string markdown = text.str();
+  const std::size_t heading = markdown.find("## Full example");
+  ASSERT_NE(heading, std::string::npos);
+  const std::size_t start = markdown.find("```json\n", heading);
+  ASSERT_NE(start, std::string::npos);
+  const std::size_t end = markdown.find("```", start + 8);
+  ASSERT_NE(end, std::string::npos);
+  nlohmann::json example;
+  std::ifstream(ExamplePath()) >> example;
+  EXPECT_EQ(nlohmann::json::parse(markdown.substr(start + 8, end - start - 8)), example);
 }
 
 TEST(ScenarioFile, OmittedFieldsTakeTheEditorsDefaults) {
