@@ -1,0 +1,13 @@
+// Writing a result file whole or not at all.
+#pragma once
+
+#include <string>
+
+namespace vokstandin {
+
+// Writes `text` to `path` through a temporary file beside it, renamed into
+// place once complete, so that a failed write leaves no half a file.
+// Raises std::runtime_error with a clear text.
+void WriteFileWhole(const std::string& path, const std::string& text);
+
+}  // namespace vokstandin

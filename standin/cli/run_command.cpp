@@ -1,0 +1,98 @@
+// vokstandin run SCENARIO --plugin PROGRAM [--out RESULT] [--timeout SECONDS]
+//
+// Loads the scenario, serves its host as "VOK.App", runs the plug-in
+// against it, writes the result file and exits with the plug-in's exit
+// code. A bad scenario: exit 2 and nothing written. A plug-in that does not
+// end by itself (a signal, the time limit): exit 3, the result written with
+// "exit_code": null and the reason.
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "standin/cli/command.h"
+#include "standin/cli/result_file.h"
+#include "standin/cli/scenario_file.h"
+#include "standin/server/plugin_runner.h"
+#include "standin/session.h"
+
+namespace vokstandin {
+namespace {
+
+struct RunOptions {
+  std::string scenario;
+  std::string plugin;
+  std::string out;
+  int timeout_seconds = 300;
+};
+
+// The scenario's file name with ".result.json" in place of its extension,
+// in the current directory.
+std::string DefaultResultPath(const std::string& scenario) {
+  return std::filesystem::path(scenario).filename().replace_extension().string() + ".result.json";
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code error;
+  return std::filesystem::equivalent(a, b, error) && !error;
+}
+
+int Run(const RunOptions& options) {
+  std::optional<standin::Scenario> scenario = LoadScenarioFile(options.scenario);
+  if (!scenario) return kExitBadInput;
+  const std::string out = options.out.empty() ? DefaultResultPath(options.scenario) : options.out;
+  if (SameFile(out, options.scenario)) {
+    std::cerr << "vokstandin: the result " << out << " would overwrite the scenario\n";
+    return kExitBadInput;
+  }
+
+  standin::Session session(std::move(*scenario));
+  std::cerr << "vokstandin: serving " << standin::kHostProgId << " for " << options.plugin << '\n';
+  standin::RunOutcome outcome;
+  try {
+    outcome = standin::RunPlugin(session.App(), options.plugin,
+                                 std::chrono::seconds(options.timeout_seconds));
+  } catch (const standin::RunError& e) {
+    std::cerr << "vokstandin: " << e.what() << '\n';
+    return kExitRunFailed;
+  }
+
+  if (outcome.exit_code) {
+    std::cerr << "vokstandin: " << options.plugin << " exited with code " << *outcome.exit_code
+              << '\n';
+  } else {
+    std::cerr << "vokstandin: " << options.plugin << ": " << outcome.failure << '\n';
+  }
+  nlohmann::ordered_json result = session.ResultJson(outcome.messages, outcome.exit_code);
+  if (!outcome.exit_code) result["reason"] = outcome.failure;
+  try {
+    WriteFileWhole(out, standin::JsonText(result));
+  } catch (const std::exception& e) {
+    std::cerr << "vokstandin: " << e.what() << '\n';
+    return kExitRunFailed;
+  }
+  std::cerr << "vokstandin: result written to " << out << '\n';
+  if (!outcome.exit_code) return kExitRunFailed;
+  return *outcome.exit_code;
+}
+
+}  // namespace
+
+Command AddRunCommand(CLI::App& app) {
+  auto options = std::make_shared<RunOptions>();
+  CLI::App* run = app.add_subcommand(
+      "run", "Serve a scenario's host as \"VOK.App\" to a plug-in and write the result");
+  run->add_option("SCENARIO", options->scenario, "Scenario file (JSON)")->required();
+  run->add_option("--plugin", options->plugin, "The plug-in program, started with no arguments")
+      ->required();
+  run->add_option("--out", options->out,
+                  "Result file (default: the scenario's name with .result.json, here)");
+  run->add_option("--timeout", options->timeout_seconds,
+                  "Seconds the plug-in may run before it is stopped")
+      ->check(CLI::Range(1, 24 * 3600))
+      ->capture_default_str();
+  return {run, [options] { return Run(*options); }};
+}
+
+}  // namespace vokstandin

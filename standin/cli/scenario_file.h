@@ -1,0 +1,18 @@
+// Reading a scenario file for a command, with the one way of reporting a
+// bad one: "vokstandin: SCENARIO: /json/path: message" on standard error.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "standin/session.h"
+
+namespace vokstandin {
+
+// The text that names what is wrong with a scenario file and where.
+std::string ScenarioErrorText(const std::string& path, const standin::ScenarioError& error);
+
+// The scenario, or nothing after the error has been reported.
+std::optional<standin::Scenario> LoadScenarioFile(const std::string& path);
+
+}  // namespace vokstandin

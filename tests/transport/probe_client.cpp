@@ -1,0 +1,45 @@
+// A small plug-in for the two-process tests of `vokstandin run`: connects to
+// "VOK.App" as Twinfold does, reads Version, calls GetCurSF with two
+// by-reference integers and shows what it got in a message box:
+//   "VERSION <version> SURFACE <sector> <surface>."
+// PROBE_EXIT_CODE chooses its exit code (default 0); PROBE_MODE=crash makes
+// it abort after the box, PROBE_MODE=hang makes it wait forever.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "host/auto_object.h"
+#include "host/convert.h"
+#include "platform/error.h"
+#include "platform/message_box.h"
+
+int main() {
+  const char* mode = std::getenv("PROBE_MODE");
+  const char* code = std::getenv("PROBE_EXIT_CODE");
+  host::StartComponentServices();
+  try {
+    host::AutoObject app = host::CreateObject("VOK.App");
+    const double version = host::ToDouble(app.read("Version"));
+    std::int32_t sector = -1, surface = -1;
+    app.call("GetCurSF", host::ByRef(sector), host::ByRef(surface));
+    char text[128];
+    std::snprintf(text, sizeof text, "VERSION %g SURFACE %d %d.", version, sector, surface);
+    std::cout << "probe: on standard output" << std::endl;
+    std::cerr << "probe: a line of its own on standard error" << std::endl;
+    platform::ShowMessageBox("Twinfold", text, platform::kMbOk | platform::kMbIconWarning);
+    if (mode != nullptr && std::strcmp(mode, "crash") == 0) std::abort();
+    if (mode != nullptr && std::strcmp(mode, "hang") == 0) {
+      while (true) ::pause();
+    }
+  } catch (const platform::Error& e) {
+    platform::ShowMessageBox("Probe", e.kind() + ": " + e.message(), platform::kMbOk);
+    return 1;
+  }
+  host::StopComponentServices();
+  return code != nullptr ? std::atoi(code) : 0;
+}

@@ -1,0 +1,206 @@
+// `vokstandin run` and `check` as a user runs them: vokstandin and the probe
+// plug-in as two processes talking over the local socket.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "tests/transport/child_process.h"
+#include "tests/transport/runtime_dir.h"
+
+namespace transport_test {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+json Sector() {
+  json surfaces = json::array();
+  for (int i = 0; i < 4; ++i) {
+    surfaces.push_back({{"vertices", {{{"vertex", 0}}, {{"vertex", 1}}, {{"vertex", 2}}}}});
+  }
+  return {{"vertices", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}}, {"surfaces", surfaces}};
+}
+
+// Version 1.25 (currency), current sector 1 and surface 3: the probe shows
+// "VERSION 1.25 SURFACE 1 3.".
+json ProbeScenario() {
+  return {{"host",
+           {{"version", {{"vt", "CY"}, {"value", 1.25}}},
+            {"current", {{"sector", 1}, {"surface", 3}}}}},
+          {"level", {{"sectors", {Sector(), Sector()}}}}};
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class VokstandinTest : public ::testing::Test {
+ protected:
+  std::string Write(const std::string& name, const std::string& text) {
+    const std::string path = runtime_.path() + "/" + name;
+    std::ofstream(path) << text;
+    return path;
+  }
+  std::string scenario() { return Write("probe.json", ProbeScenario().dump()); }
+  std::string out() const { return runtime_.path() + "/out.json"; }
+
+  // vokstandin with these arguments, its plug-in in PROBE_MODE `mode`.
+  ProcessResult Vokstandin(std::vector<std::string> args, const std::string& mode = "",
+                           const std::string& exit_code = "0") {
+    args.insert(args.begin(), VOKSTANDIN_PATH);
+    ProcessOptions options;
+    options.env = {{"PROBE_MODE", mode}, {"PROBE_EXIT_CODE", exit_code}};
+    options.cwd = runtime_.path();
+    return RunProcess(args, options);
+  }
+
+  TempRuntimeDir runtime_;
+};
+
+TEST_F(VokstandinTest, RunServesThePlugInAndRecordsWhatItDid) {
+  const ProcessResult run =
+      Vokstandin({"run", scenario(), "--plugin", PROBE_CLIENT_PATH, "--out", out()});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const json result = json::parse(ReadFile(out()));
+
+  ASSERT_GE(result["trace"].size(), 2u);
+  EXPECT_EQ(result["trace"][0]["member"], "Version");
+  EXPECT_EQ(result["trace"][0]["form"], "read");
+  EXPECT_EQ(result["trace"][0]["result"], json({{"vt", "CY"}, {"value", 1.25}}));
+  EXPECT_EQ(result["trace"][1]["member"], "GetCurSF");
+  EXPECT_EQ(result["trace"][1]["passing"], json({"ref", "ref"}));
+  EXPECT_EQ(result["trace"][1]["out"], json({1, 3}));
+
+  EXPECT_EQ(result["messages"], json::parse(R"([{"caption": "Twinfold", "type": 48,
+                              "text": "VERSION 1.25 SURFACE 1 3."}])"));
+  EXPECT_EQ(result["exit_code"], 0);
+  EXPECT_FALSE(result.contains("reason"));
+
+  // The plug-in's own output passes through; its message box does not.
+  EXPECT_NE(run.out.find("probe: on standard output"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("probe: a line of its own on standard error"), std::string::npos);
+  EXPECT_EQ(run.err.find("MessageBox"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("result written to " + out()), std::string::npos) << run.err;
+}
+
+TEST_F(VokstandinTest, RunExitsWithThePlugInsExitCode) {
+  const std::string path = scenario();
+  for (const char* code : {"0", "1", "42", "255"}) {
+    SCOPED_TRACE(code);
+    const ProcessResult run =
+        Vokstandin({"run", path, "--plugin", PROBE_CLIENT_PATH, "--out", out()}, "", code);
+    EXPECT_EQ(run.exit_code, std::stoi(code)) << run.err;
+    EXPECT_EQ(json::parse(ReadFile(out()))["exit_code"], std::stoi(code));
+  }
+}
+
+TEST_F(VokstandinTest, RunWritesBesideTheCurrentDirectoryByDefault) {
+  const ProcessResult run = Vokstandin({"run", scenario(), "--plugin", PROBE_CLIENT_PATH});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(json::parse(ReadFile(runtime_.path() + "/probe.result.json"))["exit_code"], 0);
+  EXPECT_NE(run.err.find("result written to probe.result.json"), std::string::npos) << run.err;
+}
+
+TEST_F(VokstandinTest, APlugInThatDoesNotEndByItselfIsReported) {
+  const struct {
+    const char* mode;
+    const char* timeout;
+    const char* reason;
+  } cases[] = {
+      {"crash", "60", "the plug-in was ended by signal 6"},
+      {"hang", "1", "the plug-in did not end within 1 s and was stopped"},
+  };
+  const std::string path = scenario();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    const ProcessResult run = Vokstandin(
+        {"run", path, "--plugin", PROBE_CLIENT_PATH, "--out", out(), "--timeout", c.timeout},
+        c.mode);
+    EXPECT_EQ(run.exit_code, 3) << run.err;
+    EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+    const json result = json::parse(ReadFile(out()));
+    EXPECT_TRUE(result["exit_code"].is_null());
+    EXPECT_EQ(result["reason"].get<std::string>().rfind(c.reason, 0), 0u) << result["reason"];
+    // What it showed before it ended is kept.
+    EXPECT_EQ(result["messages"].size(), 1u);
+  }
+}
+
+TEST_F(VokstandinTest, BadScenariosAreNamedWithTheirPlaceAndNothingIsWritten) {
+  const struct {
+    const char* name;
+    const char* text;
+    const char* error;  // after "vokstandin: <path>"
+  } cases[] = {
+      {"wrong_type.json", R"({"level": {"sectors": "x"}})", ": /level/sectors: "},
+      {"unknown_vt.json", R"({"host": {"version": {"vt": "ZZ", "value": 1}}})",
+       ": /host/version/vt: "},
+      {"not_json.json", R"({"level": )", ": not valid JSON"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Write(c.name, c.text);
+    const std::string expected = "vokstandin: " + path + c.error;
+
+    const ProcessResult check = Vokstandin({"check", path});
+    EXPECT_EQ(check.exit_code, 2);
+    EXPECT_EQ(check.err.rfind(expected, 0), 0u) << check.err;
+    EXPECT_EQ(check.out, "");
+
+    const ProcessResult run = Vokstandin({"run", path, "--plugin", PROBE_CLIENT_PATH});
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.err.rfind(expected, 0), 0u) << run.err;
+    const std::string stem = fs::path(c.name).stem().string();
+    EXPECT_FALSE(fs::exists(runtime_.path() + "/" + stem + ".result.json"));
+  }
+}
+
+TEST_F(VokstandinTest, CheckAcceptsAGoodScenario) {
+  const std::string path = scenario();
+  const ProcessResult check = Vokstandin({"check", path});
+  EXPECT_EQ(check.exit_code, 0) << check.err;
+  EXPECT_EQ(check.out, path + ": ok\n");
+}
+
+TEST_F(VokstandinTest, RunRefusesWhatItCannotDo) {
+  const std::string path = scenario();
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int exit_code;
+    const char* error;
+  } cases[] = {
+      {"no plug-in program",
+       {"run", path, "--plugin", "/nonexistent/plugin", "--out", out()},
+       3,
+       "Cannot start /nonexistent/plugin"},
+      {"a result over its own scenario",
+       {"run", path, "--plugin", PROBE_CLIENT_PATH, "--out", path},
+       2,
+       "would overwrite the scenario"},
+      {"no --plugin", {"run", path}, 2, "--plugin is required"},
+      {"a zero timeout",
+       {"run", path, "--plugin", PROBE_CLIENT_PATH, "--timeout", "0"},
+       2,
+       "--timeout"},
+      {"no subcommand", {}, 2, "A subcommand is required"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProcessResult run = Vokstandin(c.args);
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
+    EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(out()));
+    EXPECT_EQ(ReadFile(path), ProbeScenario().dump());
+  }
+}
+
+}  // namespace
+}  // namespace transport_test
