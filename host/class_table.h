@@ -13,6 +13,9 @@ namespace host {
 
 using ClassFactory = std::function<ObjectRef()>;
 
+// Identifiers match whatever the case of their letters, as in the system's
+// class registry: "VOK.App" and "vok.app" are one class.
+
 void RegisterClass(std::string prog_id, ClassFactory factory);
 void UnregisterClass(std::string_view prog_id);
 

@@ -30,13 +30,17 @@ std::int32_t LastIndex(const Variant& count);
 // Compares a host value with an integer constant: integers as integers,
 // everything else as floating point. Null is less than every number;
 // Empty raises EVariantError "Invalid variant operation"; text that is no
-// number, an error code or an object "Invalid variant type conversion".
+// number, an error code or an object "Invalid variant type conversion";
+// not-a-number EInvalidOp "Invalid floating point operation".
 std::strong_ordering CompareWithInt(const Variant& value, std::int32_t constant);
 
 // Compares a host value with a threshold held as fixed point with four
 // decimals (units of 0.0001), the value brought to the same fixed point,
-// rounded to nearest. Null is less than every threshold; Empty raises
-// EVariantError "Invalid variant operation"; otherwise as CompareWithInt.
+// rounded to nearest, halves to even. Currency compares its own units.
+// Null is less than every threshold; Empty raises EVariantError "Invalid
+// variant operation"; a floating value that has no fixed-point form
+// (not-a-number, infinite, or beyond 64-bit units) EInvalidOp "Invalid
+// floating point operation"; otherwise as CompareWithInt.
 std::strong_ordering CompareWithFixed(const Variant& value, std::int64_t threshold_units);
 
 }  // namespace host

@@ -15,7 +15,9 @@ void SetDecimalSeparator(char separator);  // tests
 // Text to double. Accepts optional spaces, an optional sign, digits with an
 // optional separator and further digits (or the separator then digits), an
 // optional exponent (E or e, optional sign, digits), optional spaces, and
-// nothing else. Returns false for any other text.
+// nothing else. Spaces are blanks (" ") only. A number too large for a
+// double is no value; one too small underflows to zero (or a denormal).
+// Returns false, leaving `value` alone, for any other text.
 bool TryTextToDouble(std::string_view text, double& value);
 
 // As TryTextToDouble; raises EConvertError
@@ -23,7 +25,9 @@ bool TryTextToDouble(std::string_view text, double& value);
 double TextToDouble(std::string_view text);
 
 // A double in the general form with 15 significant digits: "2.5", "-1",
-// "0.333333333333333", "9.9E-5", "1E15"; zero and negative zero "0".
+// "0.333333333333333", "9.9E-5", "1E15"; zero and negative zero "0". The
+// digits are rounded to 18 places first and then by the 16th digit alone.
+// Not-a-number and the infinities are "NAN", "INF" and "-INF".
 std::string DoubleToText(double value);
 
 }  // namespace platform

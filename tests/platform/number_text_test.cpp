@@ -76,9 +76,12 @@ TEST_F(NumberTextTest, TheLargestDoubleIsWrittenRoundedUpBeyondTheRangeOfADouble
   EXPECT_TRUE(TryTextToDouble("1.79769313486231E308", value));
 }
 
-TEST_F(NumberTextTest, WritesZeroOfEitherSignAsZero) {
+TEST_F(NumberTextTest, WritesZeroOfEitherSignAsZeroAndTheSpecialValuesByName) {
   EXPECT_EQ(DoubleToText(0.0), "0");
   EXPECT_EQ(DoubleToText(-0.0), "0");
+  EXPECT_EQ(DoubleToText(std::numeric_limits<double>::quiet_NaN()), "NAN");
+  EXPECT_EQ(DoubleToText(std::numeric_limits<double>::infinity()), "INF");
+  EXPECT_EQ(DoubleToText(-std::numeric_limits<double>::infinity()), "-INF");
 }
 
 TEST_F(NumberTextTest, WritesAndReadsUnderTheUsersSeparator) {
