@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 
 #include "platform/error.h"
@@ -11,6 +12,11 @@
 #include "plugin/vok_plugins.h"
 
 namespace {
+
+// A case prints as its name.
+template <class Case>
+requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 struct Vec {
   double x, y, z;

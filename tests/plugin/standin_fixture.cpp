@@ -1,6 +1,10 @@
 #include "tests/plugin/standin_fixture.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <utility>
 
 #include "platform/fpu.h"
@@ -87,15 +91,33 @@ void StandinTest::TearDown() {
   registration_.reset();
   session_.reset();
   platform::SetMessageBoxSink({});
+  if (!own_runtime_dir_.empty()) {
+    std::filesystem::remove_all(own_runtime_dir_);
+    if (saved_runtime_dir_) {
+      setenv("XDG_RUNTIME_DIR", saved_runtime_dir_->c_str(), 1);
+    } else {
+      unsetenv("XDG_RUNTIME_DIR");
+    }
+  }
 }
 
 void StandinTest::Start(standin::Scenario scenario) {
-  StartUnreachable(std::move(scenario));
+  Load(std::move(scenario));
   registration_ =
       std::make_unique<host::ClassRegistration>("VOK.App", [this] { return session_->App(); });
 }
 
 void StandinTest::StartUnreachable(standin::Scenario scenario) {
+  Load(std::move(scenario));
+  if (!own_runtime_dir_.empty()) return;
+  if (const char* dir = std::getenv("XDG_RUNTIME_DIR")) saved_runtime_dir_ = dir;
+  std::string pattern = (std::filesystem::temp_directory_path() / "twinfold-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  own_runtime_dir_ = pattern;
+  setenv("XDG_RUNTIME_DIR", own_runtime_dir_.c_str(), 1);
+}
+
+void StandinTest::Load(standin::Scenario scenario) {
   // The old registration goes before the new one: both name "VOK.App".
   HostApp.reset();
   registration_.reset();

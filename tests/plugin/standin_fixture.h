@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +62,11 @@ std::vector<std::string> ExpectedLines(const std::vector<Expected>& calls);
 // How many calls of `member` the trace holds (on any object).
 int CountCalls(const std::vector<standin::TraceEntry>& trace, std::string_view member);
 
+// A case of a table of cases prints as its name.
+template <class Case>
+requires requires(const Case& c) { std::string_view(c.name); }
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 // A message box as the plug-in shows its messages.
 platform::ShownMessage Message(std::string text);
 
@@ -70,7 +77,8 @@ class StandinTest : public testing::Test {
 
   // Loads the scenario and serves its application object as "VOK.App".
   void Start(standin::Scenario scenario);
-  // A session that nothing in the process can reach.
+  // A session that nothing can reach: not registered in the process, and
+  // local servers looked for in an empty runtime directory of its own.
   void StartUnreachable(standin::Scenario scenario);
   // Sets HostApp as the connection step does, so that one routine can run
   // by itself.
@@ -84,8 +92,12 @@ class StandinTest : public testing::Test {
   std::vector<platform::ShownMessage> messages;
 
  private:
+  void Load(standin::Scenario scenario);
+
   std::unique_ptr<standin::Session> session_;
   std::unique_ptr<host::ClassRegistration> registration_;
+  std::optional<std::string> saved_runtime_dir_;
+  std::string own_runtime_dir_;
 };
 
 }  // namespace plugin_test

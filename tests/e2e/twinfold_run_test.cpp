@@ -1,0 +1,272 @@
+// The built Twinfold as a real second process: alone, and run by
+// `vokstandin run` against a scenario. Each test has a runtime directory of
+// its own, so that it meets no other test's server, and every process runs
+// under a time limit.
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/message_box.h"
+#include "standin/model.h"
+#include "standin/session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ShownMessage;
+using standin::Vec3;
+using testing::ElementsAre;
+
+const char* const kFinished = "TWINFOLD HAS FINISHED.";
+
+ShownMessage Message(std::string text) { return {"Twinfold", 0x30, std::move(text)}; }
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// What one run left behind.
+struct RunOutput {
+  int exit_code = -1;
+  std::string stderr_text;
+  std::vector<ShownMessage> messages;
+  nlohmann::json result;    // vokstandin's result file
+  standin::Scenario after;  // the host and level after the run
+};
+
+class TwinfoldRunTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "twinfold-e2e-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs a command line with this test's runtime directory, standard error
+  // kept in a file.
+  int Shell(const std::string& command, std::string& stderr_text) {
+    const fs::path err = dir_ / "stderr.txt";
+    const std::string line = "XDG_RUNTIME_DIR='" + dir_.string() + "' timeout 60 " + command +
+                             " >'" + (dir_ / "stdout.txt").string() + "' 2>'" + err.string() +
+                             "' </dev/null";
+    const int status = std::system(line.c_str());
+    stderr_text = ReadFile(err);
+    stdout_text_ = ReadFile(dir_ / "stdout.txt");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  RunOutput RunScenario(const standin::Scenario& scenario) {
+    const fs::path scenario_file = dir_ / "scenario.json";
+    const fs::path result_file = dir_ / "result.json";
+    std::ofstream(scenario_file) << standin::JsonText(standin::ScenarioToJson(scenario));
+    RunOutput run;
+    run.exit_code = Shell(std::string(VOKSTANDIN_PROGRAM) + " run '" + scenario_file.string() +
+                              "' --plugin " + TWINFOLD_PROGRAM + " --timeout 30 --out '" +
+                              result_file.string() + "'",
+                          run.stderr_text);
+    run.result = nlohmann::json::parse(ReadFile(result_file));
+    for (const auto& m : run.result.at("messages")) {
+      run.messages.push_back({m.at("caption"), m.at("type"), m.at("text")});
+    }
+    nlohmann::json now = {{"host", run.result.at("host")}, {"level", run.result.at("level")}};
+    run.after = standin::ParseScenario(now);
+    return run;
+  }
+
+  fs::path dir_;
+  std::string stdout_text_;
+};
+
+// A level with a floor sector (its first surface gives the plane x = 0),
+// two more sectors, a thing and a light.
+standin::Scenario Sample() {
+  standin::Scenario s;
+  standin::Sector floor;
+  floor.vertices = {{0, 0, 0}, {0, 1, 0}, {0, 1, 1}};
+  standin::Surface plane;
+  plane.stored_normal = Vec3{1, 0, 0};
+  for (int v : {0, 1, 2}) plane.vertices.push_back({v});
+  floor.surfaces.push_back(plane);
+  s.level.sectors.push_back(floor);
+  for (double x : {2.0, 5.0}) {
+    standin::Sector room;
+    room.vertices = {{x, 0, 0}, {x + 1, 0, 0}, {x + 1, 1, 0}, {x, 1, 0}};
+    standin::Surface floor_surface;
+    for (int v : {0, 1, 2, 3}) floor_surface.vertices.push_back({v});
+    room.surfaces.push_back(floor_surface);
+    room.flags = standin::Variant::I2(9);
+    s.level.sectors.push_back(room);
+  }
+  standin::Thing thing;
+  thing.template_name = std::string("ghost");
+  thing.position = {4, 1, 0};
+  thing.values = {{"frame", "(2.5/-1/0.125:0/90/0)"}, {"other", "7"}};
+  s.level.things.push_back(thing);
+  standin::Light light;
+  light.position = {3, 2, 1};
+  light.range = 8.0;
+  s.level.lights.push_back(light);
+  s.state.version = 1.0;
+  s.state.map_mode = std::int32_t{1};
+  return s;
+}
+
+TEST_F(TwinfoldRunTest, AloneItFindsNoHostAndSaysSo) {
+  std::string err;
+  EXPECT_EQ(Shell(TWINFOLD_PROGRAM, err), 0);
+  std::string rest;
+  EXPECT_THAT(platform::ParseMessageBlocks(err, &rest),
+              ElementsAre(Message("START VOK (v8.5+) BEFORE USE.")));
+  EXPECT_EQ(rest, "");
+  EXPECT_EQ(stdout_text_, "");
+}
+
+// Each check of the host ends the run in order, with its message.
+struct Check {
+  const char* name;
+  void (*set_up)(standin::Scenario&);
+  const char* message;
+};
+
+class CheckTest : public TwinfoldRunTest, public testing::WithParamInterface<Check> {};
+
+TEST_P(CheckTest, EndsWithItsMessageAndCodeZero) {
+  standin::Scenario scenario = Sample();
+  GetParam().set_up(scenario);
+  const RunOutput run = RunScenario(scenario);
+  EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
+  EXPECT_EQ(run.result.at("exit_code"), 0);
+  EXPECT_THAT(run.messages, ElementsAre(Message(GetParam().message)));
+  EXPECT_TRUE(run.after.state.undo.empty());
+  EXPECT_EQ(run.after.level.sectors.size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, CheckTest,
+    testing::Values(
+        Check{"VersionTooOld", [](auto& s) { s.state.version = 0.8499; },
+              "REQUIRES VOK VERSION 8.5 OR HIGHER."},
+        Check{"SurfaceMode", [](auto& s) { s.state.map_mode = std::int32_t{1}; },
+              "CANNOT MIRROR IN SURFACE MODE, TRY SECTOR MODE."},
+        Check{"VertexMode", [](auto& s) { s.state.map_mode = std::int32_t{2}; },
+              "CANNOT MIRROR IN VERTEX MODE, TRY SECTOR MODE."},
+        Check{"EdgeMode", [](auto& s) { s.state.map_mode = std::int32_t{4}; },
+              "CANNOT MIRROR IN EDGE MODE, TRY SECTOR MODE."},
+        Check{"FrameMode", [](auto& s) { s.state.map_mode = std::int32_t{6}; },
+              "CANNOT MIRROR IN FRAME MODE, TRY THING MODE."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An error past the connection ends the run with the report and code 1.
+struct Failure {
+  const char* name;
+  void (*set_up)(standin::Scenario&);
+  const char* kind;
+  const char* message;  // the report's second line
+};
+
+class FailureTest : public TwinfoldRunTest, public testing::WithParamInterface<Failure> {};
+
+TEST_P(FailureTest, EndsWithTheReportAndCodeOne) {
+  standin::Scenario scenario = Sample();
+  scenario.state.multi_selected[0] = {1};
+  GetParam().set_up(scenario);
+  const RunOutput run = RunScenario(scenario);
+  EXPECT_EQ(run.exit_code, 1) << run.stderr_text;
+  ASSERT_EQ(run.messages.size(), 1u) << run.stderr_text;
+  EXPECT_EQ(run.messages[0].caption, "Application Error");
+  EXPECT_EQ(run.messages[0].type, 0x2010u);
+  const std::regex report(std::string("Exception ") + GetParam().kind +
+                          " in module Twinfold at [0-9A-F]{8}\\.\n");
+  EXPECT_TRUE(std::regex_search(run.messages[0].text, report)) << run.messages[0].text;
+  const std::string text = run.messages[0].text;
+  EXPECT_EQ(text.substr(text.find('\n') + 1), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, FailureTest,
+    testing::Values(
+        Failure{"NoVersion",
+                [](auto& s) {
+                  s.faults.push_back({"App", "Version", 0, standin::Fault::Kind::Missing});
+                },
+                "EOleError", "Method 'Version' not supported by automation object."},
+        Failure{"EmptyVersion", [](auto& s) { s.state.version = standin::Variant(); },
+                "EVariantError", "Invalid variant operation."},
+        Failure{"HostRefusesAVertex",
+                [](auto& s) {
+                  s.faults.push_back({"Sector", "AddVertex", 2, standin::Fault::Kind::Exception,
+                                      "Vertex list full."});
+                },
+                "EOleException", "Vertex list full."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+std::vector<std::string> RecordKinds(const standin::Scenario& s) {
+  std::vector<std::string> kinds;
+  for (const auto& group : s.state.undo) {
+    for (const auto& record : group.records) kinds.push_back(group.name + ":" + record.kind);
+  }
+  return kinds;
+}
+
+TEST_F(TwinfoldRunTest, MirrorsSectorsThingsAndLightsInOneUndoGroup) {
+  standin::Scenario scenario = Sample();
+  scenario.state.multi_selected[0] = {2, 1};
+  scenario.state.multi_selected[3] = {0};
+  scenario.state.multi_selected[5] = {0};
+  scenario.state.multi_selected[2] = {0, 1};
+  const RunOutput run = RunScenario(scenario);
+
+  EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
+  EXPECT_THAT(run.messages, ElementsAre(Message(kFinished)));
+  EXPECT_THAT(RecordKinds(run.after), ElementsAre("Twinfold:sector", "Twinfold:sector",
+                                                  "Twinfold:thing", "Twinfold:light"));
+  for (const auto& kind : run.after.state.multi_selected) EXPECT_TRUE(kind.empty());
+
+  const standin::Level& level = run.after.level;
+  ASSERT_EQ(level.sectors.size(), 5u);
+  EXPECT_EQ(level.sectors[3].vertices[1], (Vec3{-6, 0, 0}));  // from sector 2
+  EXPECT_EQ(level.sectors[4].vertices[1], (Vec3{-3, 0, 0}));  // from sector 1
+  EXPECT_EQ(level.sectors[3].surfaces.at(0).vertices.at(0).vertex, 3);
+  EXPECT_TRUE(level.sectors[3].flags == standin::Variant::I2(9));
+  ASSERT_EQ(level.things.size(), 2u);
+  EXPECT_EQ(level.things[1].position, (Vec3{-4, 1, 0}));
+  EXPECT_EQ(level.things[1].values.at(0).second, "(-2.5/-1/0.125:0/90/0)");
+  ASSERT_EQ(level.lights.size(), 2u);
+  EXPECT_EQ(level.lights[1].position, (Vec3{-3, 2, 1}));
+  EXPECT_TRUE(level.lights[1].range == standin::Variant(8.0));
+}
+
+TEST_F(TwinfoldRunTest, MirrorsTheCurrentSectorInSectorMode) {
+  standin::Scenario scenario = Sample();
+  scenario.state.map_mode = std::int32_t{0};
+  scenario.state.cur_sector = 0;
+  scenario.state.cur_surface = 0;
+  const RunOutput run = RunScenario(scenario);
+
+  EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
+  EXPECT_THAT(run.messages, ElementsAre(Message(kFinished)));
+  EXPECT_THAT(RecordKinds(run.after), ElementsAre("Twinfold:sector"));
+  ASSERT_EQ(run.after.level.sectors.size(), 4u);
+  // The floor lies in the plane: its copy keeps the vertices, surfaces reversed.
+  EXPECT_EQ(run.after.level.sectors[3].vertices, scenario.level.sectors[0].vertices);
+  const auto& refs = run.after.level.sectors[3].surfaces.at(0).vertices;
+  ASSERT_EQ(refs.size(), 3u);
+  EXPECT_EQ(refs[0].vertex, 2);
+  EXPECT_EQ(refs[2].vertex, 0);
+  EXPECT_EQ(run.after.state.map_mode, standin::Variant(std::int32_t{1}));
+}
+
+}  // namespace
