@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 
 #include "standin/session.h"
@@ -13,22 +14,28 @@ std::string Scalar(const ordered_json& value) {
   return value.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
 }
 
-std::string OneLine(const ordered_json& value) {
-  if (!value.is_structured()) return Scalar(value);
-  std::string line = value.is_array() ? "[" : "{";
+// Appends `value` on one line to `line`; false, with `line` cut short, as
+// soon as the line would grow past `width`.
+bool OneLine(const ordered_json& value, std::size_t width, std::string& line) {
+  if (!value.is_structured()) {
+    line += Scalar(value);
+    return line.size() <= width;
+  }
+  line += value.is_array() ? "[" : "{";
   for (auto it = value.begin(); it != value.end(); ++it) {
     if (it != value.begin()) line += ", ";
     if (value.is_object()) line += Scalar(it.key()) + ": ";
-    line += OneLine(*it);
+    if (!OneLine(*it, width, line)) return false;
   }
-  return line + (value.is_array() ? "]" : "}");
+  line += value.is_array() ? "]" : "}";
+  return line.size() <= width;
 }
 
 // Writes `value`, which starts at `column` of a line indented by `indent`.
 void Print(const ordered_json& value, std::size_t indent, std::size_t column, std::string& out) {
-  const std::string line = OneLine(value);
-  if (!value.is_structured() || column + line.size() <= kLineWidth) {
-    out += line;
+  std::string line;
+  if (!value.is_structured() || OneLine(value, kLineWidth - std::min(column, kLineWidth), line)) {
+    out += value.is_structured() ? line : Scalar(value);
     return;
   }
   out += value.is_array() ? "[\n" : "{\n";
