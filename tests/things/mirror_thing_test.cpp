@@ -136,6 +136,54 @@ TEST_F(MirrorThingTest, MakesTheHostCallsInOrder) {
   }
 }
 
+// The count is read once and compared with 0; only when it is greater is it
+// read again, and its last index, count - 1 in the count's own kind of
+// number, bounds the loop.
+TEST_F(MirrorThingTest, TakesTheNumberOfValuesFromTheCount) {
+  struct Case {
+    Variant count;
+    int reads;
+    std::size_t copied;
+  };
+  const std::vector<Case> cases = {
+      {std::int32_t{2}, 2, 2},
+      {2.0, 2, 2},
+      {Variant("3"), 2, 3},
+      {std::int32_t{0}, 1, 0},
+      {std::int32_t{-1}, 1, 0},
+      {Variant::Null(), 1, 0},
+      // 0.5 - 1 = -0.5 rounds to 0, halves to even: one value.
+      {0.5, 2, 1},
+      {2.5, 2, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("count " + host::Describe(c.count));
+    scenario.level.things = {MakeThing({1, 0, 0}, {0, 0, 0}, {{"a", "1"}, {"b", "2"}, {"c", "3"}})};
+    scenario.answers = {{.object = "Thing[0]", .member = "NValues", .value = c.count}};
+    Connect();
+
+    MirrorThing(0);
+
+    EXPECT_EQ(CountOf("NValues"), c.reads);
+    EXPECT_EQ(CountOf("GetValue"), static_cast<int>(c.copied));
+    const Values& source = scenario.level.things[0].values;
+    EXPECT_EQ(level().things.at(1).values, Values(source.begin(), source.begin() + c.copied));
+    EXPECT_EQ(CountOf("Update"), 1);
+  }
+
+  // A count that is no value at all ends the operation before any value.
+  scenario.answers = {{.object = "Thing[0]", .member = "NValues", .value = Variant()}};
+  Connect();
+  try {
+    MirrorThing(0);
+    ADD_FAILURE() << "no error raised";
+  } catch (const platform::EVariantError& e) {
+    EXPECT_EQ(e.message(), "Invalid variant operation");
+  }
+  EXPECT_EQ(CountOf("GetValue"), 0);
+  EXPECT_EQ(CountOf("Update"), 0);
+}
+
 // The orientation passes unchanged for every plane; the position and the
 // position of a frame value are the mirror images across the plane.
 TEST_F(MirrorThingTest, ReflectsPositionsButNotTheOrientation) {
