@@ -33,6 +33,7 @@ set(CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES ${TWINFOLD_HOST_HEADERS})
 # Package configurations for the cross build: the header-only libraries
 # above, and GoogleTest built from Debian's sources.
 set(nlohmann_json_DIR ${CMAKE_CURRENT_LIST_DIR}/cross CACHE PATH "")
+set(CLI11_DIR ${CMAKE_CURRENT_LIST_DIR}/cross CACHE PATH "")
 set(GTest_DIR ${CMAKE_CURRENT_LIST_DIR}/cross CACHE PATH "")
 
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh)

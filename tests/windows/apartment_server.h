@@ -1,0 +1,34 @@
+// Serves a host object from a thread of its own, in an apartment of its
+// own, so that calls from the test's apartment go through COM's standard
+// marshaling of IDispatch just as calls from another process do.
+#pragma once
+
+#include <thread>
+
+#include "host/com/com_api.h"
+#include "host/com/com_ptr.h"
+#include "host/variant.h"
+
+namespace windows_test {
+
+class ApartmentServer {
+ public:
+  explicit ApartmentServer(host::ObjectRef object);
+  ~ApartmentServer();
+
+  // A proxy for the served object, usable in the calling apartment.
+  host::com::ComPtr<IDispatch> Connect();
+
+ private:
+  void Serve(host::ObjectRef object);
+
+  IStream* stream_ = nullptr;
+  HANDLE ready_;
+  DWORD thread_id_ = 0;
+  std::thread thread_;
+};
+
+// A COM object over a host object, for calls in this very apartment.
+host::com::ComPtr<IDispatch> Direct(host::ObjectRef object);
+
+}  // namespace windows_test

@@ -1,0 +1,40 @@
+// A host object for the COM tests: it records every invocation and answers
+// by member:
+//   Echo   the first argument as it came (Empty without arguments)
+//   Bump   changes each by-reference argument: I4 + 1, R8 * 2, text + "!",
+//          any -> Currency 1.2345; gives the number of arguments
+//   Child  a new Recorder
+//   Fail   a host exception "Sector index 7 out of range.\r\n"
+//   Deny   the failed status 0x80070005 (access denied)
+//   Odd    the failed status 0x8BADF00D, which has no system text
+//   Value  a property: a write keeps the value, a read gives it back
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/dispatch.h"
+#include "host/variant.h"
+
+namespace windows_test {
+
+struct Invocation {
+  host::MemberId id = 0;
+  host::CallForm form = host::CallForm::Read;
+  std::vector<host::Arg> args;
+};
+
+class Recorder : public host::Dispatch {
+ public:
+  enum Member : host::MemberId { kEcho = 1, kBump, kChild, kFail, kDeny, kOdd, kValue };
+
+  bool Lookup(std::string_view name, host::MemberId& id) override;
+  host::Variant Invoke(host::MemberId id, host::CallForm form, std::span<host::Arg> args) override;
+
+  std::vector<Invocation> invocations;
+  host::Variant value;
+  std::shared_ptr<Recorder> last_child;
+};
+
+}  // namespace windows_test

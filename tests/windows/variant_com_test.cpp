@@ -1,0 +1,166 @@
+// host::Variant <-> VARIANT: types, payloads, text encoding, references and
+// the types that a Variant cannot hold.
+#include "host/com/variant_com.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "host/com/com_dispatch.h"
+#include "host/com/unique_variant.h"
+#include "platform/error.h"
+#include "tests/windows/apartment_server.h"
+#include "tests/windows/recorder.h"
+#include "tests/windows/variant_printer.h"
+
+namespace windows_test {
+namespace {
+
+using host::Variant;
+using host::VarType;
+using host::com::ClientBridge;
+using host::com::FromVariant;
+using host::com::ToVariant;
+using host::com::UniqueVariant;
+
+struct TypedCase {
+  Variant value;
+  VARTYPE vt;
+};
+
+TEST(VariantComTest, EveryTypeKeepsItsVartypeAndPayloadBothWays) {
+  const TypedCase cases[] = {
+      {Variant(), VT_EMPTY},
+      {Variant::Null(), VT_NULL},
+      {Variant::I1(-5), VT_I1},
+      {Variant::I2(-300), VT_I2},
+      {Variant(std::int32_t{2147483647}), VT_I4},
+      {Variant::Int(-7), VT_INT},
+      {Variant::I8(std::int64_t{1} << 62), VT_I8},
+      {Variant::UI1(200), VT_UI1},
+      {Variant::UI2(60000), VT_UI2},
+      {Variant::UI4(3000000000u), VT_UI4},
+      {Variant::UInt(7u), VT_UINT},
+      {Variant::UI8(~std::uint64_t{0}), VT_UI8},
+      {Variant::R4(-1.5f), VT_R4},
+      {Variant(0.1), VT_R8},
+      {Variant::Currency(8500), VT_CY},
+      {Variant::Date(2.25), VT_DATE},
+      {Variant(true), VT_BOOL},
+      {Variant(false), VT_BOOL},
+      {Variant::ErrorCode(-2147352572), VT_ERROR},
+      {Variant("dflt.cmp"), VT_BSTR},
+  };
+  for (const TypedCase& c : cases) {
+    SCOPED_TRACE(host::Describe(c.value));
+    UniqueVariant com;
+    ToVariant(c.value, ClientBridge(), *com.get());
+    EXPECT_EQ(com->vt, c.vt);
+    EXPECT_EQ(FromVariant(*com.get(), ClientBridge()), c.value);
+  }
+}
+
+TEST(VariantComTest, PayloadsSitWhereComReadsThem) {
+  UniqueVariant com;
+  ToVariant(Variant::Currency(8500), ClientBridge(), *com.get());
+  EXPECT_EQ(com->cyVal.int64, 8500);
+  com.reset();
+  ToVariant(Variant(true), ClientBridge(), *com.get());
+  EXPECT_EQ(com->boolVal, VARIANT_TRUE);
+  com.reset();
+  ToVariant(Variant::R4(0.1f), ClientBridge(), *com.get());
+  EXPECT_EQ(com->fltVal, 0.1f);
+}
+
+TEST(VariantComTest, TextIsUtf16InTheBstrAndUtf8InTheVariant) {
+  // "Ä€😀": one BMP letter, one BMP symbol, one surrogate pair.
+  const std::string utf8 = "\xC3\x84\xE2\x82\xAC\xF0\x9F\x98\x80";
+  UniqueVariant com;
+  ToVariant(Variant(utf8), ClientBridge(), *com.get());
+  ASSERT_EQ(com->vt, VT_BSTR);
+  EXPECT_EQ(std::wstring(com->bstrVal, SysStringLen(com->bstrVal)), L"\u00C4\u20AC\U0001F600");
+  EXPECT_EQ(FromVariant(*com.get(), ClientBridge()).text(), utf8);
+
+  VARIANT null_text;
+  VariantInit(&null_text);
+  null_text.vt = VT_BSTR;
+  null_text.bstrVal = nullptr;  // COM's empty text
+  EXPECT_EQ(FromVariant(null_text, ClientBridge()), Variant(""));
+}
+
+TEST(VariantComTest, ReferencesAreReadThroughToTheirValues) {
+  LONG number = 42;
+  VARIANT by_ref;
+  VariantInit(&by_ref);
+  by_ref.vt = VT_BYREF | VT_I4;
+  by_ref.plVal = &number;
+  EXPECT_EQ(FromVariant(by_ref, ClientBridge()), Variant(42));
+
+  UniqueVariant inner;
+  ToVariant(Variant::Currency(-1), ClientBridge(), *inner.get());
+  VARIANT any;
+  VariantInit(&any);
+  any.vt = VT_BYREF | VT_VARIANT;
+  any.pvarVal = inner.get();
+  EXPECT_EQ(FromVariant(any, ClientBridge()), Variant::Currency(-1));
+}
+
+TEST(VariantComTest, TypesWithoutAVariantKindAreRefused) {
+  VARIANT decimal;
+  VariantInit(&decimal);
+  decimal.vt = VT_DECIMAL;
+  VARIANT array;
+  VariantInit(&array);
+  array.vt = VT_ARRAY | VT_I4;
+  VARIANT pointer;
+  VariantInit(&pointer);
+  pointer.vt = VT_PTR;
+  for (const VARIANT* value : {&decimal, &array, &pointer}) {
+    SCOPED_TRACE(value->vt);
+    try {
+      FromVariant(*value, ClientBridge());
+      FAIL() << "no error";
+    } catch (const platform::EVariantError& e) {
+      EXPECT_STREQ(e.what(), "Invalid variant type conversion");
+    }
+  }
+}
+
+class VariantObjectTest : public testing::Test {
+ protected:
+  void SetUp() override { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+  void TearDown() override { CoUninitialize(); }
+};
+
+TEST_F(VariantObjectTest, ObjectsCrossAsTheirOwnIDispatch) {
+  auto dispatch = Direct(std::make_shared<Recorder>());
+  const auto object = std::make_shared<host::com::ComDispatch>(dispatch);
+  {
+    UniqueVariant com;
+    ToVariant(Variant(host::ObjectRef(object)), ClientBridge(), *com.get());
+    ASSERT_EQ(com->vt, VT_DISPATCH);
+    EXPECT_EQ(com->pdispVal, dispatch.get());
+    const Variant back = FromVariant(*com.get(), ClientBridge());
+    ASSERT_EQ(back.type(), VarType::Object);
+    auto* wrapped = dynamic_cast<host::com::ComDispatch*>(back.object().get());
+    ASSERT_NE(wrapped, nullptr);
+    EXPECT_EQ(wrapped->dispatch(), dispatch.get());
+  }
+  {
+    // An IUnknown that offers IDispatch is an object too.
+    VARIANT unknown;
+    VariantInit(&unknown);
+    unknown.vt = VT_UNKNOWN;
+    unknown.punkVal = dispatch.get();
+    EXPECT_EQ(FromVariant(unknown, ClientBridge()).type(), VarType::Object);
+  }
+  {
+    // Only objects that COM can carry can be sent to a host.
+    const Variant foreign(host::ObjectRef(std::make_shared<Recorder>()));
+    VARIANT out;
+    EXPECT_THROW(ToVariant(foreign, ClientBridge(), out), platform::EOleError);
+  }
+}
+
+}  // namespace
+}  // namespace windows_test
