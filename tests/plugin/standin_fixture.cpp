@@ -91,14 +91,7 @@ void StandinTest::TearDown() {
   registration_.reset();
   session_.reset();
   platform::SetMessageBoxSink({});
-  if (!own_runtime_dir_.empty()) {
-    std::filesystem::remove_all(own_runtime_dir_);
-    if (saved_runtime_dir_) {
-      setenv("XDG_RUNTIME_DIR", saved_runtime_dir_->c_str(), 1);
-    } else {
-      unsetenv("XDG_RUNTIME_DIR");
-    }
-  }
+  RestoreRuntimeDirectory();
 }
 
 void StandinTest::Start(standin::Scenario scenario) {
@@ -109,6 +102,16 @@ void StandinTest::Start(standin::Scenario scenario) {
 
 void StandinTest::StartUnreachable(standin::Scenario scenario) {
   Load(std::move(scenario));
+  UseOwnRuntimeDirectory();
+}
+
+// The local-socket servers of POSIX are found in XDG_RUNTIME_DIR; a COM
+// local server under Windows is found by its registration instead.
+#ifdef _WIN32
+void StandinTest::UseOwnRuntimeDirectory() {}
+void StandinTest::RestoreRuntimeDirectory() {}
+#else
+void StandinTest::UseOwnRuntimeDirectory() {
   if (!own_runtime_dir_.empty()) return;
   if (const char* dir = std::getenv("XDG_RUNTIME_DIR")) saved_runtime_dir_ = dir;
   std::string pattern = (std::filesystem::temp_directory_path() / "twinfold-XXXXXX").string();
@@ -116,6 +119,18 @@ void StandinTest::StartUnreachable(standin::Scenario scenario) {
   own_runtime_dir_ = pattern;
   setenv("XDG_RUNTIME_DIR", own_runtime_dir_.c_str(), 1);
 }
+
+void StandinTest::RestoreRuntimeDirectory() {
+  if (own_runtime_dir_.empty()) return;
+  std::filesystem::remove_all(own_runtime_dir_);
+  own_runtime_dir_.clear();
+  if (saved_runtime_dir_) {
+    setenv("XDG_RUNTIME_DIR", saved_runtime_dir_->c_str(), 1);
+  } else {
+    unsetenv("XDG_RUNTIME_DIR");
+  }
+}
+#endif
 
 void StandinTest::Load(standin::Scenario scenario) {
   // The old registration goes before the new one: both name "VOK.App".

@@ -93,6 +93,8 @@ class StandinTest : public testing::Test {
 
  private:
   void Load(standin::Scenario scenario);
+  void UseOwnRuntimeDirectory();
+  void RestoreRuntimeDirectory();
 
   std::unique_ptr<standin::Session> session_;
   std::unique_ptr<host::ClassRegistration> registration_;
