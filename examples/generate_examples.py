@@ -167,8 +167,8 @@ def box_sector(low, high, materials, lamps, props):
 LAMPS = [
     Lamp((4.0, 4.0, 2.7), (1.0, 0.9, 0.75), (1.0, 0.8), 9.0),  # room, over the middle
     Lamp((-1.0, 4.0, 2.2), (1.0, 0.55, 0.3), (0.6, 0.5), 4.0, flags=0),  # alcove, a candle
-    Lamp((10.0, 4.0, 2.3), (0.8, 0.9, 1.0), (0.8, 0.6), 6.0),  # corridor strip light
-    Lamp((14.0, 4.0, -2.0), (0.5, 1.0, 0.6), (1.2, 1.0), 5.0, flags=3),  # shaft, green glow
+    Lamp((10.6, 4.4, 2.3), (0.8, 0.9, 1.0), (0.8, 0.6), 6.0),  # corridor strip light
+    Lamp((14.2, 5.3, -2.0), (0.5, 1.0, 0.6), (1.2, 1.0), 5.0, flags=3),  # shaft, green glow
 ]
 
 ROOM = 0
@@ -219,11 +219,11 @@ def sectors():
 
 def things():
     return [
-        {"template": "player_start", "position": [2.0, 4.0, 0.0], "orient": [0.0, 90.0, 0.0],
+        {"template": "player_start", "position": [1.5, 6.5, 0.0], "orient": [0.0, 90.0, 0.0],
          "layer": 0, "values": []},
         {"template": "crate_wood", "position": [6.5, 1.5, 0.0], "orient": [0.0, 15.0, 0.0],
          "layer": 0, "values": [["contents", "medkit"], ["mass", "40"]]},
-        {"template": "medkit", "position": [10.0, 4.2, 0.0], "orient": [0.0, 0.0, 0.0],
+        {"template": "medkit", "position": [9.4, 3.6, 0.0], "orient": [0.0, 0.0, 0.0],
          "layer": 1, "values": [["respawn", "30"]]},
         {"template": "lift_platform", "position": [13.0, 4.0, -3.0], "orient": [0.0, 0.0, 0.0],
          "layer": 1,

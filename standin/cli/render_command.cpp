@@ -1,0 +1,73 @@
+// vokstandin render FILE --svg PICTURE
+//
+// Draws the level of a result file (after the run, sources and copies in
+// their own colours) or of a scenario file (before a run, the objects to be
+// mirrored marked) from above and from the side, with the mirror plane's
+// trace, as an SVG picture. Exit 0; 2 for a bad file; 3 when the picture
+// cannot be written.
+#include "standin/cli/render_command.h"
+
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+#include "standin/cli/command.h"
+#include "standin/cli/result_file.h"
+#include "standin/cli/scenario_file.h"
+#include "standin/render/level_picture.h"
+
+namespace vokstandin {
+
+using standin::render::RunRecord;
+
+std::optional<RunRecord> LoadRunFile(const std::string& path) {
+  try {
+    return standin::render::LoadRunRecord(path);
+  } catch (const standin::ScenarioError& e) {
+    std::cerr << "vokstandin: " << ScenarioErrorText(path, e) << '\n';
+    return std::nullopt;
+  }
+}
+
+bool WriteRunPicture(const RunRecord& run, const std::string& svg_path) {
+  try {
+    WriteFileWhole(svg_path, standin::render::LevelPicture(run));
+  } catch (const std::exception& e) {
+    std::cerr << "vokstandin: " << e.what() << '\n';
+    return false;
+  }
+  std::cerr << "vokstandin: picture written to " << svg_path << '\n';
+  return true;
+}
+
+bool WriteRunPicture(const nlohmann::ordered_json& result, const std::string& name,
+                     const std::string& svg_path) {
+  RunRecord run;
+  try {
+    run = standin::render::RunRecordFromJson(nlohmann::json(result),
+                                             std::filesystem::path(name).filename().string());
+  } catch (const standin::ScenarioError& e) {
+    std::cerr << "vokstandin: cannot draw the result: " << ScenarioErrorText(name, e) << '\n';
+    return false;
+  }
+  return WriteRunPicture(run, svg_path);
+}
+
+Command AddRenderCommand(CLI::App& app) {
+  struct Options {
+    std::string file;
+    std::string svg;
+  };
+  auto options = std::make_shared<Options>();
+  CLI::App* render = app.add_subcommand(
+      "render", "Draw the level of a result or scenario file from above and from the side");
+  render->add_option("FILE", options->file, "Result or scenario file (JSON)")->required();
+  render->add_option("--svg", options->svg, "The picture to write (SVG)")->required();
+  return {render, [options] {
+            const std::optional<RunRecord> run = LoadRunFile(options->file);
+            if (!run) return kExitBadInput;
+            return WriteRunPicture(*run, options->svg) ? 0 : kExitRunFailed;
+          }};
+}
+
+}  // namespace vokstandin
