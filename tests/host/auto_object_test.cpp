@@ -181,6 +181,14 @@ TEST_F(AutoObjectTest, AMissingMemberIsNamedAndLookedUpAgainNextTime) {
   EXPECT_TRUE(fake_->invocations.empty());
 }
 
+// The file name of this test program, as LocateCode names it.
+std::string ThisProgram() {
+  std::string module;
+  std::uintptr_t offset = 0;
+  platform::LocateCode(reinterpret_cast<const void*>(&ThisProgram), module, offset);
+  return module;
+}
+
 TEST_F(AutoObjectTest, OwnErrorsAreRaisedInThisProgram) {
   try {
     object_.read("Version");
@@ -189,7 +197,7 @@ TEST_F(AutoObjectTest, OwnErrorsAreRaisedInThisProgram) {
     std::string module;
     std::uintptr_t offset = 0;
     platform::LocateCode(error.address(), module, offset);
-    EXPECT_EQ(module, program_invocation_short_name);
+    EXPECT_EQ(module, ThisProgram());
   }
 }
 
