@@ -25,7 +25,7 @@ class Writer {
   void PutF32(float value) { Put(std::bit_cast<std::uint32_t>(value)); }
   void PutF64(double value) { Put(std::bit_cast<std::uint64_t>(value)); }
   void PutText(std::string_view text) {
-    if (text.size() > kMaxPayload) throw WireError("text too long for a message");
+    if (text.size() > kMaxPayload) throw WireError("message larger than 16 MiB");
     Put(static_cast<std::uint32_t>(text.size()));
     bytes_.append(text);
   }

@@ -61,6 +61,8 @@ wire::FailedReply ProtocolFailure(const std::string& what) {
 wire::FailedReply FailureOf(std::exception_ptr raised) {
   try {
     std::rethrow_exception(raised);
+  } catch (const wire::WireError& e) {
+    return ProtocolFailure(e.what());  // a reply that cannot be sent
   } catch (const platform::EOleSysError& e) {
     return {wire::FailureKind::Status, e.status(), e.message()};
   } catch (const platform::Error& e) {

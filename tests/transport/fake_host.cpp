@@ -55,6 +55,9 @@ std::shared_ptr<FakeObject> MakeTestHost(std::shared_ptr<std::atomic<int>> alive
     return Variant(static_cast<std::int32_t>(form));
   });
   root->Add("Echo", [](host::CallForm, std::span<Arg> args) { return ArgAt(args, 0).value; });
+  root->Add("Big", [](host::CallForm, std::span<Arg> args) {
+    return Variant(std::string(static_cast<std::size_t>(ArgAt(args, 0).value.signed_value()), 'b'));
+  });
   root->Add("Swap", [](host::CallForm, std::span<Arg> args) {
     std::swap(ArgAt(args, 0).value, ArgAt(args, 1).value);
     return Variant();

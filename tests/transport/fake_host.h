@@ -35,6 +35,7 @@ class FakeObject : public host::Dispatch {
 //   Version            -> R8 0.9
 //   FormOf             -> the call form it was invoked in, as I4 0 read, 1 call, 2 write
 //   Echo(v)            -> v
+//   Big(n)             -> a text of n bytes
 //   Swap(&a, &b)       swaps two by-reference values
 //   Fill(&a, ...)      stores BSTR "filled <i>" in every by-reference argument
 //   Child(n)           -> a new object whose Index is n

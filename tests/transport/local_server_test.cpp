@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -197,6 +198,27 @@ TEST_F(LocalServerTest, CreateObjectFindsTheServer) {
     EXPECT_EQ(app.read("Version"), Variant(0.9));
   }
   host::StopComponentServices();
+}
+
+TEST_F(LocalServerTest, MessagesOverTheFrameLimitFailWithoutHarm) {
+  AutoObject app = Connect();
+  const std::int32_t too_big = static_cast<std::int32_t>(wire::kMaxPayload);
+  // A reply too big to send, and a request too big to send.
+  const std::function<void()> calls[] = {
+      [&] { app.call("Big", too_big); },
+      [&] { app.call("Echo", Variant(std::string(wire::kMaxPayload, 'x'))); },
+  };
+  for (const auto& call : calls) {
+    try {
+      call();
+      ADD_FAILURE() << "no failure";
+    } catch (const platform::EOleSysError& e) {
+      EXPECT_EQ(e.status(), host::posix::kStatusProtocolError);
+      EXPECT_NE(e.message().find("larger than 16 MiB"), std::string::npos) << e.message();
+    }
+    EXPECT_EQ(app.read("Version"), Variant(0.9));
+  }
+  EXPECT_EQ(app.call("Big", too_big - 64), Variant(std::string(wire::kMaxPayload - 64, 'b')));
 }
 
 TEST_F(LocalServerTest, AnObjectOfThisProcessIsNotSentToTheHost) {
