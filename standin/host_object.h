@@ -4,12 +4,15 @@
 // every invocation leaves, failed ones included.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 
 #include "host/dispatch.h"
 #include "standin/arguments.h"
@@ -96,6 +99,29 @@ template <class Object, class Model>
 Member<Object> AnyProperty(std::string_view name, Variant Model::*field) {
   return {name, Shape::Property, 0, [field](Object& o, Arguments&) { return o.model().*field; },
           [field](Object& o, Arguments& a) { o.model().*field = a.Value(0); }};
+}
+
+// GetTint(ref r, ref g, ref b) and the like: the values that `read` gives,
+// written into the caller's variables.
+template <class Object, class Read>
+Member<Object> Getter(std::string_view name, Read read) {
+  constexpr std::size_t count = std::tuple_size_v<std::invoke_result_t<Read, Object&>>;
+  return {name, Shape::Method, count, [read](Object& o, Arguments& a) {
+            a.Out(0, read(o));
+            return Variant();
+          }};
+}
+
+// SetTint(r, g, b) and the like: N doubles or integers handed to `write`.
+template <class Object, class T, std::size_t N, class Write>
+Member<Object> Setter(std::string_view name, Write write) {
+  return {name, Shape::Method, N, [write](Object& o, Arguments& a) {
+            if constexpr (std::is_same_v<T, double>)
+              write(o, a.Doubles<N>(0));
+            else
+              write(o, a.Ints<N>(0));
+            return Variant();
+          }};
 }
 
 // A method that the host only traces ("Update").

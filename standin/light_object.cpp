@@ -12,36 +12,14 @@ Light& LightObject::model() const { return LightAt(core().scenario.level, index_
 
 std::span<const Member<LightObj>> LightObject::Members() {
   static const std::vector<Member<LightObj>> members = {
-      {"GetXYZ", Shape::Method, 3,
-       [](LightObj& l, Arguments& a) {
-         a.Out(0, Coords(l.model().position));
-         return Variant();
-       }},
-      {"SetXYZ", Shape::Method, 3,
-       [](LightObj& l, Arguments& a) {
-         l.model().position = ToVec3(a.Doubles<3>(0));
-         return Variant();
-       }},
-      {"GetIntensity", Shape::Method, 2,
-       [](LightObj& l, Arguments& a) {
-         a.Out(0, l.model().intensity);
-         return Variant();
-       }},
-      {"SetIntensity", Shape::Method, 2,
-       [](LightObj& l, Arguments& a) {
-         l.model().intensity = a.Doubles<2>(0);
-         return Variant();
-       }},
-      {"GetRGB", Shape::Method, 3,
-       [](LightObj& l, Arguments& a) {
-         a.Out(0, l.model().rgb);
-         return Variant();
-       }},
-      {"SetRGB", Shape::Method, 3,
-       [](LightObj& l, Arguments& a) {
-         l.model().rgb = a.Doubles<3>(0);
-         return Variant();
-       }},
+      Getter<LightObj>("GetXYZ", [](LightObj& l) { return Coords(l.model().position); }),
+      Setter<LightObj, double, 3>(
+          "SetXYZ", [](LightObj& l, const auto& p) { l.model().position = ToVec3(p); }),
+      Getter<LightObj>("GetIntensity", [](LightObj& l) { return l.model().intensity; }),
+      Setter<LightObj, double, 2>("SetIntensity",
+                                  [](LightObj& l, const auto& v) { l.model().intensity = v; }),
+      Getter<LightObj>("GetRGB", [](LightObj& l) { return l.model().rgb; }),
+      Setter<LightObj, double, 3>("SetRGB", [](LightObj& l, const auto& v) { l.model().rgb = v; }),
       AnyProperty<LightObj>("Range", &Light::range),
       AnyProperty<LightObj>("Flags", &Light::flags),
       AnyProperty<LightObj>("Layer", &Light::layer),

@@ -20,16 +20,9 @@ std::span<const Member<SectorObj>> SectorObject::Members() {
       AnyProperty<SectorObj>("Sound", &Sector::sound),
       AnyProperty<SectorObj>("Volume", &Sector::volume),
       AnyProperty<SectorObj>("Layer", &Sector::layer),
-      {"GetTint", Shape::Method, 3,
-       [](SectorObj& s, Arguments& a) {
-         a.Out(0, s.model().tint);
-         return Variant();
-       }},
-      {"SetTint", Shape::Method, 3,
-       [](SectorObj& s, Arguments& a) {
-         s.model().tint = a.Doubles<3>(0);
-         return Variant();
-       }},
+      Getter<SectorObj>("GetTint", [](SectorObj& s) { return s.model().tint; }),
+      Setter<SectorObj, double, 3>("SetTint",
+                                   [](SectorObj& s, const auto& v) { s.model().tint = v; }),
       {"NVertices", Shape::Property, 0,
        [](SectorObj& s, Arguments&) {
          return Variant(static_cast<std::int32_t>(s.model().vertices.size()));

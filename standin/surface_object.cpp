@@ -48,26 +48,12 @@ SurfaceVertex& SurfaceObject::At(std::int32_t position) const {
 
 std::span<const Member<SurfaceObj>> SurfaceObject::Members() {
   static const std::vector<Member<SurfaceObj>> members = {
-      {"GetFlags", Shape::Method, 3,
-       [](SurfaceObj& s, Arguments& a) {
-         a.Out(0, s.model().flags);
-         return Variant();
-       }},
-      {"SetFlags", Shape::Method, 3,
-       [](SurfaceObj& s, Arguments& a) {
-         s.model().flags = a.Ints<3>(0);
-         return Variant();
-       }},
-      {"GetGeoLightTex", Shape::Method, 3,
-       [](SurfaceObj& s, Arguments& a) {
-         a.Out(0, s.model().geo_light_tex);
-         return Variant();
-       }},
-      {"SetGeoLightTex", Shape::Method, 3,
-       [](SurfaceObj& s, Arguments& a) {
-         s.model().geo_light_tex = a.Ints<3>(0);
-         return Variant();
-       }},
+      Getter<SurfaceObj>("GetFlags", [](SurfaceObj& s) { return s.model().flags; }),
+      Setter<SurfaceObj, std::int32_t, 3>(
+          "SetFlags", [](SurfaceObj& s, const auto& v) { s.model().flags = v; }),
+      Getter<SurfaceObj>("GetGeoLightTex", [](SurfaceObj& s) { return s.model().geo_light_tex; }),
+      Setter<SurfaceObj, std::int32_t, 3>(
+          "SetGeoLightTex", [](SurfaceObj& s, const auto& v) { s.model().geo_light_tex = v; }),
       AnyProperty<SurfaceObj>("Material", &Surface::material),
       AnyProperty<SurfaceObj>("ExtraLight", &Surface::extra_light),
       AnyProperty<SurfaceObj>("TXScale", &Surface::tx_scale),
@@ -123,12 +109,11 @@ std::span<const Member<SurfaceObj>> SurfaceObject::Members() {
          v.r = rgb[0], v.g = rgb[1], v.b = rgb[2];
          return Variant();
        }},
-      {"GetNormal", Shape::Method, 3,
-       [](SurfaceObj& s, Arguments& a) {
-         const Sector& sector = SectorAt(s.core().scenario.level, s.sector());
-         a.Out(0, Coords(SurfaceNormal(sector, s.model())));
-         return Variant();
-       }},
+      Getter<SurfaceObj>("GetNormal",
+                         [](SurfaceObj& s) {
+                           const Sector& sector = SectorAt(s.core().scenario.level, s.sector());
+                           return Coords(SurfaceNormal(sector, s.model()));
+                         }),
       TracedOnly<SurfaceObj>("Update"),
   };
   return members;

@@ -14,26 +14,12 @@ std::span<const Member<ThingObj>> ThingObject::Members() {
   static const std::vector<Member<ThingObj>> members = {
       AnyProperty<ThingObj>("Template", &Thing::template_name),
       AnyProperty<ThingObj>("Layer", &Thing::layer),
-      {"GetXYZ", Shape::Method, 3,
-       [](ThingObj& t, Arguments& a) {
-         a.Out(0, Coords(t.model().position));
-         return Variant();
-       }},
-      {"SetXYZ", Shape::Method, 3,
-       [](ThingObj& t, Arguments& a) {
-         t.model().position = ToVec3(a.Doubles<3>(0));
-         return Variant();
-       }},
-      {"GetOrient", Shape::Method, 3,
-       [](ThingObj& t, Arguments& a) {
-         a.Out(0, Coords(t.model().orient));
-         return Variant();
-       }},
-      {"SetOrient", Shape::Method, 3,
-       [](ThingObj& t, Arguments& a) {
-         t.model().orient = ToVec3(a.Doubles<3>(0));
-         return Variant();
-       }},
+      Getter<ThingObj>("GetXYZ", [](ThingObj& t) { return Coords(t.model().position); }),
+      Setter<ThingObj, double, 3>(
+          "SetXYZ", [](ThingObj& t, const auto& p) { t.model().position = ToVec3(p); }),
+      Getter<ThingObj>("GetOrient", [](ThingObj& t) { return Coords(t.model().orient); }),
+      Setter<ThingObj, double, 3>("SetOrient",
+                                  [](ThingObj& t, const auto& p) { t.model().orient = ToVec3(p); }),
       {"NValues", Shape::Property, 0,
        [](ThingObj& t, Arguments&) {
          return Variant(static_cast<std::int32_t>(t.model().values.size()));
