@@ -43,9 +43,9 @@ class PipeCollector {
     if (thread_.joinable()) thread_.join();
   }
 
-  // Everything read, once the pipe is closed or `linger` has passed.
-  std::string Finish(Clock::duration linger) {
-    GiveUpAt(Clock::now() + linger);
+  // Everything read, once the pipe is closed or `give_up` has come.
+  std::string Finish(Clock::time_point give_up) {
+    GiveUpAt(give_up);
     thread_.join();
     return std::move(text_);
   }
@@ -160,14 +160,21 @@ RunOutcome RunPlugin(host::ObjectRef app, const std::string& program,
   // The waiter ends the serving once the program has ended and its
   // connections are closed, or a while later if something keeps them open.
   ChildEnd end;
+  Clock::time_point ended;
   std::mutex mutex;
   std::condition_variable served_cv;
   bool served = false;
   std::thread waiter([&] {
     end = WaitForChild(pid, timeout);
+    ended = Clock::now();
     server->StopWhenIdle();
     std::unique_lock lock(mutex);
-    if (!served_cv.wait_for(lock, kLingerAfterExit, [&] { return served; })) server->Stop();
+    if (!served_cv.wait_for(lock, kLingerAfterExit, [&] { return served; })) {
+      std::cerr << "vokstandin: a connection of the plug-in is still open "
+                << std::chrono::duration_cast<std::chrono::seconds>(kLingerAfterExit).count()
+                << " s after it ended; no longer serving it\n";
+      server->Stop();
+    }
   });
 
   std::optional<std::string> serve_failure;
@@ -187,7 +194,8 @@ RunOutcome RunPlugin(host::ObjectRef app, const std::string& program,
 
   std::string rest;
   RunOutcome outcome;
-  outcome.messages = platform::ParseMessageBlocks(collector.Finish(kLingerAfterExit), &rest);
+  outcome.messages =
+      platform::ParseMessageBlocks(collector.Finish(ended + kLingerAfterExit), &rest);
   std::cerr << rest << std::flush;
   if (serve_failure) throw RunError(*serve_failure);
   outcome.exit_code = end.exit_code;

@@ -2,14 +2,17 @@
 // "VOK.App" as Twinfold does, reads Version, calls GetCurSF with two
 // by-reference integers and shows what it got in a message box:
 //   "VERSION <version> SURFACE <sector> <surface>."
-// PROBE_EXIT_CODE chooses its exit code (default 0); PROBE_MODE=crash makes
-// it abort after the box, PROBE_MODE=hang makes it wait forever.
+// PROBE_EXIT_CODE chooses its exit code (default 0). PROBE_MODE after the
+// box: "crash" aborts, "hang" waits forever, "leave-helper" leaves a process
+// behind that keeps the connection and standard error open for a minute
+// (its pid written to PROBE_HELPER_PID_FILE).
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -35,6 +38,17 @@ int main() {
     if (mode != nullptr && std::strcmp(mode, "crash") == 0) std::abort();
     if (mode != nullptr && std::strcmp(mode, "hang") == 0) {
       while (true) ::pause();
+    }
+    if (mode != nullptr && std::strcmp(mode, "leave-helper") == 0) {
+      const pid_t helper = ::fork();
+      if (helper == 0) {
+        ::close(STDOUT_FILENO);
+        ::sleep(60);
+        ::_exit(0);
+      }
+      if (const char* pid_file = std::getenv("PROBE_HELPER_PID_FILE")) {
+        std::ofstream(pid_file) << helper;
+      }
     }
   } catch (const platform::Error& e) {
     platform::ShowMessageBox("Probe", e.kind() + ": " + e.message(), platform::kMbOk);

@@ -1,6 +1,7 @@
 // `vokstandin run` and `check` as a user runs them: vokstandin and the probe
 // plug-in as two processes talking over the local socket.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <fstream>
@@ -131,6 +132,23 @@ TEST_F(VokstandinTest, APlugInThatDoesNotEndByItselfIsReported) {
     // What it showed before it ended is kept.
     EXPECT_EQ(result["messages"].size(), 1u);
   }
+}
+
+TEST_F(VokstandinTest, AHelperLeftBehindDoesNotHoldTheRunOpen) {
+  const std::string pid_file = runtime_.path() + "/helper.pid";
+  ProcessOptions options;
+  options.env = {{"PROBE_MODE", "leave-helper"}, {"PROBE_HELPER_PID_FILE", pid_file}};
+  const ProcessResult run = RunProcess(
+      {VOKSTANDIN_PATH, "run", scenario(), "--plugin", PROBE_CLIENT_PATH, "--out", out()}, options);
+  const std::string helper = ReadFile(pid_file);
+  if (!helper.empty()) ::kill(std::stoi(helper), SIGKILL);
+
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NE(run.err.find("still open 5 s after it ended"), std::string::npos) << run.err;
+  const json result = json::parse(ReadFile(out()));
+  EXPECT_EQ(result["exit_code"], 0);
+  EXPECT_EQ(result["messages"].size(), 1u);
 }
 
 TEST_F(VokstandinTest, BadScenariosAreNamedWithTheirPlaceAndNothingIsWritten) {
