@@ -104,7 +104,11 @@ class Connection : public std::enable_shared_from_this<Connection>, private wire
     std::lock_guard lock(mutex_);
     if (broken_) return ReceiveResult::Closed;
     ReceiveResult received = ReceiveResult::Closed;
-    if (SendAll(fd_.get(), frame)) received = ReceiveFrame(fd_.get(), payload, error);
+    if (SendAll(fd_.get(), frame)) {
+      received = ReceiveFrame(fd_.get(), payload, error);
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      received = ReceiveResult::TimedOut;  // the server stopped taking requests
+    }
     if (received != ReceiveResult::Frame) broken_ = true;
     return received;
   }

@@ -31,6 +31,7 @@ namespace wire = host::wire;
 // fails instead of letting one client use up the host's memory.
 constexpr std::size_t kMaxHandlesPerConnection = 1u << 20;
 constexpr std::size_t kReadChunk = 64 * 1024;
+constexpr std::int32_t kStatusOutOfMemory = static_cast<std::int32_t>(0x8007000E);
 
 [[noreturn]] void Fail(const std::string& what) { throw ServerError(what); }
 
@@ -89,8 +90,8 @@ struct SocketServer::Impl {
 
     wire::Handle ToHandle(const host::ObjectRef& object) override {
       if (table.size() >= kMaxHandlesPerConnection) {
-        platform::RaiseOleSysError("The host holds too many objects for this client",
-                                   static_cast<std::int32_t>(0x8007000E));
+        platform::RaiseOleSysError("The host holds too many objects for this client.",
+                                   kStatusOutOfMemory);
       }
       do {
         if (++next_handle == 0) next_handle = 1;
@@ -234,7 +235,10 @@ struct SocketServer::Impl {
       frame = wire::EncodeReply(FailureOf(std::current_exception()), connection);
     }
     if (!host::posix::SendAll(connection.fd.get(), frame)) {
-      Log("dropped a client that does not take its replies");
+      // A client that has gone needs no note; one that stalls the others does.
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        Log("dropped a client that does not take its replies");
+      }
       connection.closing = true;
     }
   }

@@ -50,7 +50,7 @@ class SocketServer {
   // is gone is replaced. Raises ServerError.
   SocketServer(std::string prog_id, host::ObjectRef root, ServerOptions options = {});
   // Closes every connection, releasing their objects, and removes the
-  // socket file.
+  // socket file. Serve() must have returned (or never been called).
   ~SocketServer();
   SocketServer(const SocketServer&) = delete;
   SocketServer& operator=(const SocketServer&) = delete;
