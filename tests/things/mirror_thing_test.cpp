@@ -236,39 +236,51 @@ TEST_F(MirrorThingTest, ReflectsPositionsButNotTheOrientation) {
 TEST_F(MirrorThingTest, StopsAtAFailingValueStep) {
   struct Case {
     std::string name;
+    std::string frame;  // the text of the second of three values
     std::vector<standin::Fault> faults;
     std::string kind;
     std::string message;
     Values kept;
+    Plane plane = {{0, 0, 0}, {1, 0, 0}};
+    standin::Vec3 copy_position = {-4, 1, 0};
   };
   const std::vector<Case> cases = {
-      {"bad frame field",
-       {},
-       "EConvertError",
-       "'x' is not a valid floating point value",
-       {{"a", "1"}}},
-      {"host fault on the second AddValue",
-       {{.object = "Thing",
-         .member = "AddValue",
-         .call = 2,
-         .description = "Value list full.\r\n"}},
-       "EOleException",
-       "Value list full",
-       {{"a", "1"}}},
-      {"host fault on the third GetValue",
-       {{.object = "Thing", .member = "GetValue", .call = 3, .description = "No such value"}},
-       "EOleException",
-       "No such value",
-       {{"a", "1"}, {"Frame", "(-1/2/3:)"}}},
+      {.name = "bad frame field",
+       .frame = "(1/x/3:)",
+       .kind = "EConvertError",
+       .message = "'x' is not a valid floating point value",
+       .kept = {{"a", "1"}}},
+      // With a normal of length 2, d = 2x overflows for this x.
+      {.name = "frame number reflected beyond the range of a double",
+       .frame = "(1e308/0/0:)",
+       .kind = "EOverflow",
+       .message = "Floating point overflow",
+       .kept = {{"a", "1"}},
+       .plane = {{0, 0, 0}, {2, 0, 0}},
+       .copy_position = {-28, 1, 0}},
+      {.name = "host fault on the second AddValue",
+       .frame = "(1/2/3:)",
+       .faults = {{.object = "Thing",
+                   .member = "AddValue",
+                   .call = 2,
+                   .description = "Value list full.\r\n"}},
+       .kind = "EOleException",
+       .message = "Value list full",
+       .kept = {{"a", "1"}}},
+      {.name = "host fault on the third GetValue",
+       .frame = "(1/2/3:)",
+       .faults = {{.object = "Thing", .member = "GetValue", .call = 3, .description = "No value"}},
+       .kind = "EOleException",
+       .message = "No value",
+       .kept = {{"a", "1"}, {"Frame", "(-1/2/3:)"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     scenario.level.things = {
-        MakeThing({4, 1, 0}, {0, 0, 0}, {{"a", "1"}, {"Frame", "(1/x/3:)"}, {"b", "2"}})};
-    if (c.kind != "EConvertError") scenario.level.things[0].values[1].second = "(1/2/3:)";
+        MakeThing({4, 1, 0}, {0, 0, 0}, {{"a", "1"}, {"Frame", c.frame}, {"b", "2"}})};
     scenario.faults = c.faults;
     scenario.state.cur_thing = 0;
-    Connect();
+    Connect(c.plane);
 
     try {
       MirrorThing(0);
@@ -282,7 +294,7 @@ TEST_F(MirrorThingTest, StopsAtAFailingValueStep) {
     // its undo record, thing mode.
     ASSERT_EQ(level().things.size(), 2u);
     const standin::Thing& copy = level().things[1];
-    EXPECT_EQ(copy.position, (standin::Vec3{-4, 1, 0}));
+    EXPECT_EQ(copy.position, c.copy_position);
     EXPECT_EQ(copy.values, c.kept);
     EXPECT_EQ(CountOf("SaveUndoForThing"), 1);
     EXPECT_EQ(state().map_mode, Variant(std::int32_t{MapModeCode::Thing}));
