@@ -87,8 +87,12 @@ struct Fault {
 TEST_F(FpuTest, CheckRaisesTheFirstFaultSinceConstruction) {
   const Fault faults[] = {
       {"0/0", [] { return Divide(0.0, 0.0); }, "EInvalidOp", "Invalid floating point operation"},
+#ifndef _WIN32
+      // The Windows C library's sqrt answers a negative operand with a NaN
+      // of its own, without raising the invalid-operation flag.
       {"sqrt(-1)", [] { return std::sqrt(Divide(-1.0, 1.0)); }, "EInvalidOp",
        "Invalid floating point operation"},
+#endif
       {"1/0", [] { return Divide(1.0, 0.0); }, "EZeroDivide", "Floating point division by zero"},
       {"max*2", [] { return Divide(std::numeric_limits<double>::max(), 0.5); }, "EOverflow",
        "Floating point overflow"},

@@ -144,6 +144,9 @@ class CapturedStandardError {
   int saved_;
 };
 
+// POSIX shows its boxes on standard error; Windows' boxes are windows,
+// read from the screen by tests/windows.
+#ifndef _WIN32
 TEST(ShowMessageBox, WritesTheBlockToStandardErrorAfterEarlierOutput) {
   CapturedStandardError captured;
   std::fputs("earlier\n", stderr);
@@ -171,6 +174,7 @@ TEST(ShowMessageBox, GoesToTheSinkWhileOneIsSet) {
   EXPECT_EQ(shown[0], (ShownMessage{"Twinfold", 0x30, "TWINFOLD HAS FINISHED."}));
   EXPECT_EQ(text, FormatMessageBlock({"Twinfold", 0x30, "after"}));
 }
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace platform
