@@ -9,6 +9,9 @@ namespace vokstandin {
 // Each command is defined in its own <name>_command.cpp and listed in main.
 Command AddRunCommand(CLI::App& app);
 Command AddCheckCommand(CLI::App& app);
+Command AddRenderCommand(CLI::App& app);
+Command AddSummaryCommand(CLI::App& app);
+Command AddVerifyCommand(CLI::App& app);
 }  // namespace vokstandin
 
 int main(int argc, char** argv) {
@@ -18,6 +21,9 @@ int main(int argc, char** argv) {
   Command commands[] = {
       AddRunCommand(app),
       AddCheckCommand(app),
+      AddSummaryCommand(app),
+      AddVerifyCommand(app),
+      AddRenderCommand(app),
   };
   try {
     app.parse(argc, argv);

@@ -1,10 +1,12 @@
-// vokstandin run SCENARIO --plugin PROGRAM [--out RESULT] [--timeout SECONDS]
+// vokstandin run SCENARIO --plugin PROGRAM [--out RESULT] [--timeout SECONDS] [--svg PICTURE]
 //
 // Loads the scenario, serves its host as "VOK.App", runs the plug-in
 // against it, writes the result file and exits with the plug-in's exit
 // code. A bad scenario: exit 2 and nothing written. A plug-in that does not
 // end by itself (a signal, the time limit): exit 3, the result written with
-// "exit_code": null and the reason.
+// "exit_code": null and the reason. With --svg, the level before and after
+// the run is drawn as well (see render_command.cpp); a picture that cannot
+// be written: exit 3.
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -12,6 +14,7 @@
 #include <string>
 
 #include "standin/cli/command.h"
+#include "standin/cli/render_command.h"
 #include "standin/cli/result_file.h"
 #include "standin/cli/scenario_file.h"
 #include "standin/server/plugin_runner.h"
@@ -25,6 +28,7 @@ struct RunOptions {
   std::string plugin;
   std::string out;
   int timeout_seconds = 300;
+  std::string svg;  // the picture of the run, when asked for
 };
 
 // The scenario's file name with ".result.json" in place of its extension,
@@ -73,6 +77,8 @@ int Run(const RunOptions& options) {
     return kExitRunFailed;
   }
   std::cerr << "vokstandin: result written to " << out << '\n';
+  if (!options.svg.empty() && !WriteRunPicture(result, options.scenario, options.svg))
+    return kExitRunFailed;
   if (!outcome.exit_code) return kExitRunFailed;
   return *outcome.exit_code;
 }
@@ -92,6 +98,8 @@ Command AddRunCommand(CLI::App& app) {
                   "Seconds the plug-in may run before it is stopped")
       ->check(CLI::Range(1, 24 * 3600))
       ->capture_default_str();
+  run->add_option("--svg", options->svg,
+                  "Also draw the level before and after the run as an SVG picture");
   return {run, [options] { return Run(*options); }};
 }
 
