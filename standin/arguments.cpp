@@ -37,16 +37,17 @@ std::string CurrencyText(std::int64_t units) {
 
 }  // namespace
 
+// The texts are those that Windows gives for these statuses.
 const char* StatusText(std::int32_t status) {
   switch (status) {
     case kStatusMemberNotFound:
-      return "Member not found";
+      return "Member not found.";
     case host::kStatusBadParamCount:
-      return "Invalid number of parameters";
+      return "Invalid number of parameters.";
     case host::kStatusTypeMismatch:
-      return "Type mismatch";
+      return "Type mismatch.";
     case host::kStatusServerUnavailable:
-      return "The RPC server is unavailable";
+      return "The RPC server is unavailable.";
     default:
       return "";
   }

@@ -152,10 +152,10 @@ TEST_F(ArgumentsTest, WrongArgumentCountsAndFormsAreRefusedWithTheirStatuses) {
 TEST_F(ArgumentsTest, AFailedStatusCarriesTheSystemText) {
   std::vector<Arg> args = {{Variant("x")}};
   EXPECT_EQ(FailureOf([&] { Invoke(GetLevel().ref(), "GetSector", CallForm::Call, args); }),
-            "EOleSysError: Type mismatch");
+            "EOleSysError: Type mismatch.");
   args.clear();
   EXPECT_EQ(FailureOf([&] { Invoke(GetLevel().ref(), "GetSector", CallForm::Call, args); }),
-            "EOleSysError: Invalid number of parameters");
+            "EOleSysError: Invalid number of parameters.");
 }
 
 TEST_F(ArgumentsTest, NamesAreLookedUpIgnoringCaseAndUnknownNamesAreNotFound) {

@@ -73,10 +73,10 @@ TEST_F(TraceTest, AFailedInvocationIsRecordedWithItsFailure) {
   EXPECT_EQ(trace[1].error, "EOleException: Sector index 5 out of range");
   EXPECT_THAT(trace[1].args_out, ElementsAre(Variant(5)));
   EXPECT_TRUE(trace[1].result.IsEmpty());
-  EXPECT_EQ(trace[2].error, "EOleSysError: Type mismatch");
+  EXPECT_EQ(trace[2].error, "EOleSysError: Type mismatch.");
   EXPECT_THAT(trace[2].args_in, ElementsAre(Variant("many")));
   EXPECT_EQ(trace[3].member, "SendKey");
-  EXPECT_EQ(trace[3].error, "EOleSysError: Invalid number of parameters");
+  EXPECT_EQ(trace[3].error, "EOleSysError: Invalid number of parameters.");
 }
 
 TEST_F(TraceTest, LookupsAreCountedApartFromInvocations) {
@@ -104,7 +104,7 @@ TEST_F(TraceTest, TheResultFileShowsTheTraceWithTypesAndPassing) {
       "result": {"vt": "DISPATCH", "value": "Sector[1]"}})"));
   EXPECT_EQ(trace[2], nlohmann::json::parse(R"({"object": "App", "member": "GetCurSF",
       "form": "call", "passing": ["ref", "val"], "in": [0.0, 7],
-      "out": [0.0, 7], "result": {"vt": "EMPTY"}, "error": "EOleSysError: Type mismatch"})"));
+      "out": [0.0, 7], "result": {"vt": "EMPTY"}, "error": "EOleSysError: Type mismatch."})"));
   EXPECT_EQ(result["lookups"], 3);
 }
 
