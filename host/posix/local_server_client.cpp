@@ -34,8 +34,7 @@ std::atomic<std::int64_t> reply_timeout_ms{kDefaultReplyTimeout.count()};
   RaiseStatus(failure.status, failure.description);
 }
 
-void SetTimeouts(int fd) {
-  const std::int64_t ms = reply_timeout_ms.load();
+void SetTimeouts(int fd, std::int64_t ms) {
   timeval limit{};
   limit.tv_sec = static_cast<time_t>(ms / 1000);
   limit.tv_usec = static_cast<suseconds_t>((ms % 1000) * 1000);
@@ -103,6 +102,11 @@ class Connection : public std::enable_shared_from_this<Connection>, private wire
   ReceiveResult Transfer(const std::string& frame, std::string& payload, std::string& error) {
     std::lock_guard lock(mutex_);
     if (broken_) return ReceiveResult::Closed;
+    const std::int64_t timeout_ms = reply_timeout_ms.load();
+    if (timeout_ms != applied_timeout_ms_) {
+      SetTimeouts(fd_.get(), timeout_ms);
+      applied_timeout_ms_ = timeout_ms;
+    }
     ReceiveResult received = ReceiveResult::Closed;
     if (SendAll(fd_.get(), frame)) {
       received = ReceiveFrame(fd_.get(), payload, error);
@@ -121,6 +125,7 @@ class Connection : public std::enable_shared_from_this<Connection>, private wire
   UniqueFd fd_;
   std::mutex mutex_;
   bool broken_ = false;
+  std::int64_t applied_timeout_ms_ = 0;  // none yet
 };
 
 class Proxy : public Dispatch {
@@ -192,7 +197,8 @@ UniqueFd ConnectSocket(std::string_view prog_id) {
   }
   UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!fd) RaiseStatus(kStatusServerUnavailable, std::string("socket: ") + std::strerror(errno));
-  SetTimeouts(fd.get());
+  // Also bounds the connect, which waits while the server's backlog is full.
+  SetTimeouts(fd.get(), reply_timeout_ms.load());
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
@@ -205,6 +211,7 @@ UniqueFd ConnectSocket(std::string_view prog_id) {
     if (errno == EACCES || errno == EPERM) {
       RaiseStatus(kStatusAccessDenied, "Access to " + path + " is denied.");
     }
+    if (errno == EAGAIN || errno == EWOULDBLOCK) RaiseStatus(kStatusTimeout, kTimeoutText);
     RaiseUnavailable();
   }
   return fd;

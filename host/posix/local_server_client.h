@@ -25,7 +25,8 @@ inline constexpr const char* kProtocolErrorText =
 
 inline constexpr std::chrono::milliseconds kDefaultReplyTimeout{120'000};
 
-// How long a call waits for its reply on connections opened from now on.
+// How long each call from now on waits for its reply (and for the server to
+// take its request).
 void SetReplyTimeout(std::chrono::milliseconds timeout);
 
 }  // namespace host::posix

@@ -130,12 +130,12 @@ TEST(VanishingServer, AFailingServerGivesASystemErrorAndBreaksTheConnection) {
       {"never answers", [](int fd) { WaitForClose(fd); }, host::posix::kStatusTimeout,
        "This operation returned because the timeout period expired."},
   };
-  host::posix::SetReplyTimeout(std::chrono::milliseconds(300));
   for (const Misbehaviour& c : cases) {
     SCOPED_TRACE(c.name);
     TempRuntimeDir runtime;
     ScriptedServer server(c.script);
     AutoObject app(host::backend::CreateLocalServerObject(kProgId));
+    host::posix::SetReplyTimeout(std::chrono::milliseconds(300));
     try {
       app.read("Version");
       ADD_FAILURE() << "no failure";
@@ -152,6 +152,32 @@ TEST(VanishingServer, AFailingServerGivesASystemErrorAndBreaksTheConnection) {
     }
     // Letting go of the proxy still talks to the dead socket: no SIGPIPE.
     app.reset();
+    host::posix::SetReplyTimeout(host::posix::kDefaultReplyTimeout);
+  }
+}
+
+TEST(VanishingServer, AServerThatNeverAcceptsTimesOut) {
+  TempRuntimeDir runtime;
+  host::posix::PrepareDirectory(runtime.rendezvous());
+  UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = host::posix::SocketPath(kProgId);
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener.get(), 0), 0);
+
+  host::posix::SetReplyTimeout(std::chrono::milliseconds(200));
+  // The first connections fill the backlog and wait for a connect reply;
+  // the later ones wait to be accepted. Either way: a timeout.
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    try {
+      host::backend::CreateLocalServerObject(kProgId);
+      ADD_FAILURE() << "connected";
+    } catch (const platform::EOleSysError& e) {
+      EXPECT_EQ(e.status(), host::posix::kStatusTimeout) << e.message();
+    }
   }
   host::posix::SetReplyTimeout(host::posix::kDefaultReplyTimeout);
 }

@@ -116,7 +116,7 @@ TEST_F(VokstandinTest, APlugInThatDoesNotEndByItselfIsReported) {
     const char* reason;
   } cases[] = {
       {"crash", "60", "the plug-in was ended by signal 6"},
-      {"hang", "1", "the plug-in did not end within 1 s and was stopped"},
+      {"hang", "2", "the plug-in did not end within 2 s and was stopped"},
   };
   const std::string path = scenario();
   for (const auto& c : cases) {
