@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages_for() {
   case "$1" in
-    native) echo "cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev" ;;
+    native) echo "cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev zlib1g-dev" ;;
     windows) echo "g++-mingw-w64-x86-64 wine wine64" ;;
     browser) echo "chromium" ;;
     *) echo "deps.sh: unknown group '$1'" >&2; exit 2 ;;

@@ -52,20 +52,18 @@ std::optional<std::int32_t> ModeOf(const host::Variant& mode) {
   }
 }
 
-std::string RefusedMode(std::int32_t mode) {
-  switch (mode) {
-    case 1:
-      return "nothing is multi-selected and the host is in surface mode";
-    case 2:
-      return "nothing is multi-selected and the host is in vertex mode";
-    case 4:
-      return "nothing is multi-selected and the host is in edge mode";
-    case 6:
-      return "nothing is multi-selected and the host is in frame mode";
-    default:
-      return "";
-  }
-}
+// The modes in which the plug-in refuses when nothing is multi-selected.
+struct RefusedMode {
+  std::int32_t code;
+  const char* name;
+  const char* message;
+};
+constexpr RefusedMode kRefusedModes[] = {
+    {1, "surface", "CANNOT MIRROR IN SURFACE MODE, TRY SECTOR MODE."},
+    {2, "vertex", "CANNOT MIRROR IN VERTEX MODE, TRY SECTOR MODE."},
+    {4, "edge", "CANNOT MIRROR IN EDGE MODE, TRY SECTOR MODE."},
+    {6, "frame", "CANNOT MIRROR IN FRAME MODE, TRY THING MODE."},
+};
 
 }  // namespace
 
@@ -91,6 +89,7 @@ Walk WalkSelection(const EditorState& before) {
   try {
     if (host::CompareWithFixed(before.version, 8500) == std::strong_ordering::less) {
       walk.why_none = "the host's version is below 0.85";
+      walk.refusal = "REQUIRES VOK VERSION 8.5 OR HIGHER.";
       return walk;
     }
   } catch (const std::exception&) {
@@ -106,8 +105,13 @@ Walk WalkSelection(const EditorState& before) {
       walk.why_none = "the host's mode cannot be compared with a mode code";
       return walk;
     }
-    walk.why_none = RefusedMode(*mode);
-    if (!walk.why_none.empty()) return walk;
+    for (const RefusedMode& refused : kRefusedModes) {
+      if (*mode != refused.code) continue;
+      walk.why_none =
+          std::string("nothing is multi-selected and the host is in ") + refused.name + " mode";
+      walk.refusal = refused.message;
+      return walk;
+    }
   }
   for (const KindRow& row : kKinds) {
     const std::vector<std::int32_t>& selected = before.multi_selected[row.code];

@@ -30,6 +30,7 @@ struct Source {
 struct Walk {
   std::vector<Source> sources;  // in the order the plug-in mirrors them
   std::string why_none;  // why nothing (or nothing more) is mirrored, when the walk stops
+  std::string refusal;   // the message the plug-in refuses with, when a check refuses
 };
 
 Walk WalkSelection(const EditorState& before);

@@ -65,8 +65,8 @@ std::string RunSummary(const RunRecord& run) {
   out += "\n";
   for (const platform::ShownMessage& m : run.messages) {
     std::string text = m.text;
-    for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 3)
-      text.replace(at, 1, "\n   ");
+    for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 5)
+      text.replace(at, 1, "\n    ");
     out += "  [" + m.caption + "] " + text + "\n";
   }
 

@@ -101,28 +101,34 @@ CheckRow OthersRow(const RunRecord& run, const std::vector<CopyPair>& pairs) {
   return row;
 }
 
-CheckRow RunEndRow(const RunRecord& run) {
-  CheckRow row{"run", "", "", "exit code 0, \"" + std::string(kFinished) + "\"", {}};
+CheckRow RunEndRow(const RunRecord& run, const Walk& walk) {
+  const std::string expected = walk.refusal.empty() ? kFinished : walk.refusal;
+  CheckRow row{"run", "", "", "exit code 0, \"" + expected + "\"", {}};
   if (run.exit_code != 0) {
     row.faults.push_back("the run ended with exit code " +
                          (run.exit_code ? std::to_string(*run.exit_code) : std::string("none")));
   }
-  const bool finished = std::any_of(run.messages.begin(), run.messages.end(),
-                                    [](const auto& m) { return m.text == kFinished; });
-  if (!finished) {
+  const bool said = std::any_of(run.messages.begin(), run.messages.end(),
+                                [&](const auto& m) { return m.text == expected; });
+  if (!said) {
     std::string shown;
     for (const platform::ShownMessage& m : run.messages)
       shown += (shown.empty() ? "" : "; ") + m.text.substr(0, m.text.find('\n'));
-    row.faults.push_back("the plug-in did not say it had finished" +
+    row.faults.push_back("the plug-in did not say \"" + expected + "\"" +
                          (shown.empty() ? std::string() : " (it showed: " + shown + ")"));
   }
   return row;
 }
 
-CheckRow UndoRow(const RunRecord& run, const std::vector<CopyPair>& pairs) {
+CheckRow UndoRow(const RunRecord& run, const Walk& walk, const std::vector<CopyPair>& pairs) {
   CheckRow row{"undo", "", "", "", {}};
   const std::vector<UndoGroup>& before = run.before.state.undo;
   const std::vector<UndoGroup>& after = run.after->state.undo;
+  if (!walk.refusal.empty()) {  // a refusal leaves the history alone
+    row.checked = "no undo group opened";
+    if (after.size() != before.size()) row.faults.push_back("the refused run opened an undo group");
+    return row;
+  }
   std::vector<std::string> expected;
   for (const CopyPair& p : pairs)
     if (p.copy >= 0) expected.push_back(std::string(KindName(p.kind)) + " " + std::to_string(p.copy));
@@ -152,10 +158,18 @@ CheckRow UndoRow(const RunRecord& run, const std::vector<CopyPair>& pairs) {
   return row;
 }
 
-CheckRow SelectionRow(const RunRecord& run) {
-  CheckRow row{"selection", "", "", "multi-selection of all seven kinds cleared", {}};
+CheckRow SelectionRow(const RunRecord& run, const Walk& walk) {
   static constexpr const char* kKinds[] = {"sectors", "surfaces", "vertices", "things",
                                            "edges",   "lights",   "frames"};
+  if (!walk.refusal.empty()) {  // a refusal leaves the selection alone
+    CheckRow row{"selection", "", "", "multi-selection left as it was", {}};
+    for (int kind = 0; kind < kSelectionKinds; ++kind) {
+      if (run.after->state.multi_selected[kind] != run.before.state.multi_selected[kind])
+        row.faults.push_back(std::string("the selection of ") + kKinds[kind] + " has changed");
+    }
+    return row;
+  }
+  CheckRow row{"selection", "", "", "multi-selection of all seven kinds cleared", {}};
   for (int kind = 0; kind < kSelectionKinds; ++kind) {
     const std::size_t left = run.after->state.multi_selected[kind].size();
     if (left) row.faults.push_back(std::to_string(left) + " " + kKinds[kind] + " still selected");
@@ -173,16 +187,17 @@ bool VerifyReport::passed() const {
 VerifyReport VerifyRun(const RunRecord& run) {
   VerifyReport report;
   report.plane = PlaneOf(run.before, &report.plane_problem);
-  report.why_none = WalkSelection(run.before.state).why_none;
+  const Walk walk = WalkSelection(run.before.state);
+  report.why_none = walk.why_none;
   const std::vector<CopyPair> pairs = PairCopies(run);
   for (const CopyPair& pair : pairs) {
     report.rows.push_back(PairRow(run, report.plane, pair));
     if (pair.copy >= 0 && pair.source >= 0) ++report.copies;
   }
   report.rows.push_back(OthersRow(run, pairs));
-  report.rows.push_back(RunEndRow(run));
-  report.rows.push_back(UndoRow(run, pairs));
-  report.rows.push_back(SelectionRow(run));
+  report.rows.push_back(RunEndRow(run, walk));
+  report.rows.push_back(UndoRow(run, walk, pairs));
+  report.rows.push_back(SelectionRow(run, walk));
   return report;
 }
 
