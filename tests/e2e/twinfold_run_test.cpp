@@ -2,20 +2,19 @@
 // `vokstandin run` against a scenario. Each test has a runtime directory of
 // its own, so that it meets no other test's server, and every process runs
 // under a time limit.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "platform/message_box.h"
 #include "standin/model.h"
@@ -73,10 +72,10 @@ class TwinfoldRunTest : public testing::Test {
     const fs::path result_file = dir_ / "result.json";
     std::ofstream(scenario_file) << standin::JsonText(standin::ScenarioToJson(scenario));
     RunOutput run;
-    run.exit_code = Shell(std::string(VOKSTANDIN_PROGRAM) + " run '" + scenario_file.string() +
-                              "' --plugin " + TWINFOLD_PROGRAM + " --timeout 30 --out '" +
-                              result_file.string() + "'",
-                          run.stderr_text);
+    run.exit_code =
+        Shell(std::string(VOKSTANDIN_PROGRAM) + " run '" + scenario_file.string() + "' --plugin " +
+                  TWINFOLD_PROGRAM + " --timeout 30 --out '" + result_file.string() + "'",
+              run.stderr_text);
     run.result = nlohmann::json::parse(ReadFile(result_file));
     for (const auto& m : run.result.at("messages")) {
       run.messages.push_back({m.at("caption"), m.at("type"), m.at("text")});
@@ -134,6 +133,50 @@ TEST_F(TwinfoldRunTest, AloneItFindsNoHostAndSaysSo) {
   EXPECT_EQ(stdout_text_, "");
 }
 
+// However a run ends, the entry shuts down in order: a report for an error
+// of any kind, then exit code 1; nothing at all after an orderly end.
+struct EntryEnd {
+  const char* name;
+  const char* probe;  // how the run ends (tests/e2e/entry_probe.cpp)
+  int exit_code;
+  const char* kind;     // of the report; none after an orderly end
+  const char* message;  // the report's second line
+};
+
+class EntryTest : public TwinfoldRunTest, public testing::WithParamInterface<EntryEnd> {};
+
+TEST_P(EntryTest, ReportsAndSetsTheExitCode) {
+  std::string err;
+  EXPECT_EQ(
+      Shell(std::string("env TWINFOLD_PROBE=") + GetParam().probe + " " + ENTRY_PROBE_PROGRAM, err),
+      GetParam().exit_code);
+  std::string rest;
+  const std::vector<ShownMessage> shown = platform::ParseMessageBlocks(err, &rest);
+  EXPECT_EQ(rest, "");
+  EXPECT_EQ(stdout_text_, "");
+  if (GetParam().kind == nullptr) {
+    EXPECT_TRUE(shown.empty());
+    return;
+  }
+  ASSERT_EQ(shown.size(), 1u) << err;
+  EXPECT_EQ(shown[0].caption, "Application Error");
+  EXPECT_EQ(shown[0].type, 0x2010u);
+  const std::regex first_line(std::string("Exception ") + GetParam().kind +
+                              " in module twinfold_entry_probe at [0-9A-F]{8}\\.\n");
+  EXPECT_TRUE(std::regex_search(shown[0].text, first_line)) << shown[0].text;
+  EXPECT_EQ(shown[0].text.substr(shown[0].text.find('\n') + 1), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, EntryTest,
+    testing::Values(EntryEnd{"Orderly", "return", 0, nullptr, nullptr},
+                    EntryEnd{"OwnErrorKind", "error", 1, "EConvertError",
+                             "'x' is not a valid floating point value."},
+                    EntryEnd{"OutOfMemory", "bad_alloc", 1, "EOutOfMemory", "std::bad_alloc."},
+                    EntryEnd{"RunTimeError", "runtime_error", 1, "Exception", "lost the thread."},
+                    EntryEnd{"NotAnException", "other", 1, "Exception", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Each check of the host ends the run in order, with its message.
 struct Check {
   const char* name;
@@ -156,17 +199,16 @@ TEST_P(CheckTest, EndsWithItsMessageAndCodeZero) {
 
 INSTANTIATE_TEST_SUITE_P(
     Checks, CheckTest,
-    testing::Values(
-        Check{"VersionTooOld", [](auto& s) { s.state.version = 0.8499; },
-              "REQUIRES VOK VERSION 8.5 OR HIGHER."},
-        Check{"SurfaceMode", [](auto& s) { s.state.map_mode = std::int32_t{1}; },
-              "CANNOT MIRROR IN SURFACE MODE, TRY SECTOR MODE."},
-        Check{"VertexMode", [](auto& s) { s.state.map_mode = std::int32_t{2}; },
-              "CANNOT MIRROR IN VERTEX MODE, TRY SECTOR MODE."},
-        Check{"EdgeMode", [](auto& s) { s.state.map_mode = std::int32_t{4}; },
-              "CANNOT MIRROR IN EDGE MODE, TRY SECTOR MODE."},
-        Check{"FrameMode", [](auto& s) { s.state.map_mode = std::int32_t{6}; },
-              "CANNOT MIRROR IN FRAME MODE, TRY THING MODE."}),
+    testing::Values(Check{"VersionTooOld", [](auto& s) { s.state.version = 0.8499; },
+                          "REQUIRES VOK VERSION 8.5 OR HIGHER."},
+                    Check{"SurfaceMode", [](auto& s) { s.state.map_mode = std::int32_t{1}; },
+                          "CANNOT MIRROR IN SURFACE MODE, TRY SECTOR MODE."},
+                    Check{"VertexMode", [](auto& s) { s.state.map_mode = std::int32_t{2}; },
+                          "CANNOT MIRROR IN VERTEX MODE, TRY SECTOR MODE."},
+                    Check{"EdgeMode", [](auto& s) { s.state.map_mode = std::int32_t{4}; },
+                          "CANNOT MIRROR IN EDGE MODE, TRY SECTOR MODE."},
+                    Check{"FrameMode", [](auto& s) { s.state.map_mode = std::int32_t{6}; },
+                          "CANNOT MIRROR IN FRAME MODE, TRY THING MODE."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // An error past the connection ends the run with the report and code 1.
