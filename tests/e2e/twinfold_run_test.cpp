@@ -161,7 +161,7 @@ TEST_P(EntryTest, ReportsAndSetsTheExitCode) {
   ASSERT_EQ(shown.size(), 1u) << err;
   EXPECT_EQ(shown[0].caption, "Application Error");
   EXPECT_EQ(shown[0].type, 0x2010u);
-  const std::regex first_line(std::string("Exception ") + GetParam().kind +
+  const std::regex first_line(std::string("^Exception ") + GetParam().kind +
                               " in module twinfold_entry_probe at [0-9A-F]{8}\\.\n");
   EXPECT_TRUE(std::regex_search(shown[0].text, first_line)) << shown[0].text;
   EXPECT_EQ(shown[0].text.substr(shown[0].text.find('\n') + 1), GetParam().message);
@@ -230,7 +230,7 @@ TEST_P(FailureTest, EndsWithTheReportAndCodeOne) {
   ASSERT_EQ(run.messages.size(), 1u) << run.stderr_text;
   EXPECT_EQ(run.messages[0].caption, "Application Error");
   EXPECT_EQ(run.messages[0].type, 0x2010u);
-  const std::regex report(std::string("Exception ") + GetParam().kind +
+  const std::regex report(std::string("^Exception ") + GetParam().kind +
                           " in module Twinfold at [0-9A-F]{8}\\.\n");
   EXPECT_TRUE(std::regex_search(run.messages[0].text, report)) << run.messages[0].text;
   const std::string text = run.messages[0].text;
