@@ -47,7 +47,8 @@ void RunPlugin();
 void MirrorSelection();
 
 // Replaces the point by its mirror image across MirrorPlane. Raises
-// EOverflow or EInvalidOp when the arithmetic fails.
+// EOverflow or EInvalidOp, for the first step that faults, when the
+// arithmetic fails; the point is then left as it was.
 void ReflectPoint(double& x, double& y, double& z);
 
 // Each makes one mirrored copy of the host's object with the given index.
