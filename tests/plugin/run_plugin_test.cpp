@@ -133,35 +133,47 @@ INSTANTIATE_TEST_SUITE_P(
                     VersionCase{"Null", Variant::Null(), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(RunPluginTest, EmptyVersionEndsTheRunWithItsError) {
+// A version that cannot be compared, or none at all, ends the run with its
+// error and no message; the mode is never asked for.
+struct VersionError {
+  const char* name;
+  void (*spoil)(standin::Scenario&);
+  const char* kind;
+  const char* message;
+  std::size_t version_reads;  // a member that is missing is never invoked
+};
+
+class VersionErrorTest : public StandinTest, public testing::WithParamInterface<VersionError> {};
+
+TEST_P(VersionErrorTest, EndsTheRunWithItsError) {
   standin::Scenario scenario = OneOfEach(std::int32_t{9});
-  scenario.state.version = Variant();
+  GetParam().spoil(scenario);
   Start(scenario);
   try {
     RunPlugin();
     FAIL() << "the run went on";
   } catch (const platform::Error& error) {
-    EXPECT_EQ(error.kind(), "EVariantError");
-    EXPECT_EQ(error.message(), "Invalid variant operation");
+    EXPECT_EQ(error.kind(), GetParam().kind);
+    EXPECT_EQ(error.message(), GetParam().message);
   }
   EXPECT_TRUE(messages.empty());
-  EXPECT_EQ(TraceLines(trace()), ExpectedLines({kVersion}));
+  EXPECT_EQ(TraceLines(trace()),
+            ExpectedLines(std::vector<Expected>(GetParam().version_reads, kVersion)));
 }
 
-TEST_F(RunPluginTest, MissingVersionEndsTheRunWithItsError) {
-  standin::Scenario scenario = OneOfEach(std::int32_t{9});
-  scenario.faults.push_back({"App", "Version", 0, standin::Fault::Kind::Missing});
-  Start(scenario);
-  try {
-    RunPlugin();
-    FAIL() << "the run went on";
-  } catch (const platform::Error& error) {
-    EXPECT_EQ(error.kind(), "EOleError");
-    EXPECT_EQ(error.message(), "Method 'Version' not supported by automation object");
-  }
-  EXPECT_TRUE(messages.empty());
-  EXPECT_TRUE(trace().empty());
-}
+INSTANTIATE_TEST_SUITE_P(
+    Versions, VersionErrorTest,
+    testing::Values(VersionError{"Empty", [](auto& s) { s.state.version = Variant(); },
+                                 "EVariantError", "Invalid variant operation", 1},
+                    VersionError{"NotANumber", [](auto& s) { s.state.version = "eight"; },
+                                 "EVariantError", "Invalid variant type conversion", 1},
+                    VersionError{
+                        "Missing",
+                        [](auto& s) {
+                          s.faults.push_back({"App", "Version", 0, standin::Fault::Kind::Missing});
+                        },
+                        "EOleError", "Method 'Version' not supported by automation object", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // With nothing multi-selected, the modes in which nothing can be mirrored
 // are refused, each after reading the mode anew for every test before it.
