@@ -432,7 +432,7 @@ Scenario ParseScenario(const json& document) {
   // A result file reads as the scenario of its state after the run: what
   // only a result holds is passed over.
   at.ExpectObject({"comment", "host", "level", "answers", "faults", "before", "trace", "lookups",
-                   "messages", "exit_code"});
+                   "messages", "exit_code", "reason"});
   if (std::optional<JsonAt> comment = at.Optional("comment")) comment->Text();
   Scenario scenario;
   if (std::optional<JsonAt> level = at.Optional("level")) scenario.level = ParseLevel(*level);

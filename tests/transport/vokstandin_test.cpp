@@ -131,6 +131,8 @@ TEST_F(VokstandinTest, APlugInThatDoesNotEndByItselfIsReported) {
     EXPECT_EQ(result["reason"].get<std::string>().rfind(c.reason, 0), 0u) << result["reason"];
     // What it showed before it ended is kept.
     EXPECT_EQ(result["messages"].size(), 1u);
+    // And the result still loads as a scenario.
+    EXPECT_EQ(Vokstandin({"check", out()}).exit_code, 0);
   }
 }
 
