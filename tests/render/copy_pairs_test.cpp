@@ -16,6 +16,7 @@ struct WalkCase {
   std::string expected;  // the sources in order, e.g. "S2 S0 T1"
   double version = 0.9;
 };
+void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.name; }
 
 std::string Sources(const standin::render::Walk& walk) {
   std::string out;

@@ -11,6 +11,7 @@ struct ReflectCase {
   const char* name;
   Vec3 point, normal, p, expected;
 };
+void PrintTo(const ReflectCase& c, std::ostream* os) { *os << c.name; }
 
 class ReflectPointTest : public testing::TestWithParam<ReflectCase> {};
 

@@ -54,6 +54,7 @@ struct FaultCase {
   const char* source;  // the row's source label, "" for the rows of the run
   const char* fault;   // part of the fault's text
 };
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 class VerifyFaultTest : public testing::TestWithParam<FaultCase> {};
 

@@ -1,0 +1,119 @@
+// `vokstandin run --svg`, `render`, `summary` and `verify` as a user runs
+// them: separate processes, Twinfold started by vokstandin, files between
+// them.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/render/in_process_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct Outcome {
+  int exit_code = -1;
+  std::string out, err;
+};
+
+class CommandsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "twinfold-commands-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // vokstandin with these arguments, in a runtime directory of this test's
+  // own, so that its server meets no other test's.
+  Outcome Vokstandin(const std::string& args) {
+    const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
+    const std::string command = "cd '" + dir_.string() + "' && XDG_RUNTIME_DIR='" +
+                                dir_.string() + "' '" VOKSTANDIN_PATH "' " + args + " >'" +
+                                out.string() + "' 2>'" + err.string() + "'";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
+  }
+
+  std::string Path(const std::string& name) const { return "'" + (dir_ / name).string() + "'"; }
+  fs::path dir_;
+};
+
+TEST_F(CommandsTest, RunDrawsTheRunAndVerifyPassesOnIt) {
+  const std::string sample = "'" + render_test::ExamplePath("sample_level.json") + "'";
+  const Outcome run = Vokstandin("run " + sample + " --plugin '" TWINFOLD_PATH "' --out " +
+                                 Path("result.json") + " --svg " + Path("level.svg"));
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("picture written to"));
+  const std::string svg = ReadFile(dir_ / "level.svg");
+  EXPECT_THAT(svg, HasSubstr("Twinfold \xC2\xB7 sample_level.json"));
+  EXPECT_THAT(svg, HasSubstr(">copy of S0<"));
+
+  const Outcome verify = Vokstandin("verify " + Path("result.json"));
+  EXPECT_EQ(verify.exit_code, 0) << verify.out << verify.err;
+  EXPECT_THAT(verify.out, HasSubstr("Passed: "));
+
+  const Outcome summary = Vokstandin("summary " + Path("result.json"));
+  EXPECT_EQ(summary.exit_code, 0) << summary.err;
+  EXPECT_THAT(summary.out, HasSubstr("[Twinfold] TWINFOLD HAS FINISHED."));
+
+  // The result drawn again is the picture that run drew, bar its name.
+  const Outcome render = Vokstandin("render " + Path("result.json") + " --svg " + Path("again.svg"));
+  EXPECT_EQ(render.exit_code, 0) << render.err;
+  std::string again = ReadFile(dir_ / "again.svg");
+  const std::string title = "Twinfold \xC2\xB7 ";
+  again.replace(again.find(title + "result.json"), title.size() + 11, title + "sample_level.json");
+  EXPECT_EQ(again, svg);
+}
+
+TEST_F(CommandsTest, VerifyFailsOnAResultWithAWrongCopy) {
+  nlohmann::json result = render_test::ExampleResult("sample_level.json");
+  result["level"]["lights"][4]["position"][0] = 0.0;  // L4, the copy of L0, not mirrored
+  std::ofstream(dir_ / "result.json") << result.dump();
+  const Outcome verify = Vokstandin("verify " + Path("result.json"));
+  EXPECT_EQ(verify.exit_code, 1);
+  EXPECT_THAT(verify.out, HasSubstr("FAILED"));
+  EXPECT_THAT(verify.out, HasSubstr("position is (0, 4, 2.7)"));
+}
+
+TEST_F(CommandsTest, BadFilesAreRefusedClearly) {
+  std::ofstream(dir_ / "broken.json") << "{\"level\": ";
+  const std::string scenario = "'" + render_test::ExamplePath("thing_mode.json") + "'";
+  struct Case {
+    std::string args;
+    int exit_code;
+    const char* error;
+  };
+  for (const Case& c : {
+           Case{"verify " + scenario, 2, "a scenario, not the result of a run"},
+           Case{"summary " + scenario, 2, "a scenario, not the result of a run"},
+           Case{"verify " + Path("missing.json"), 2, "cannot open"},
+           Case{"summary " + Path("broken.json"), 2, "not valid JSON"},
+           Case{"render " + Path("broken.json") + " --svg " + Path("x.svg"), 2, "not valid JSON"},
+           Case{"render " + scenario + " --svg " + Path("no/such/dir/x.svg"), 3, "cannot write"},
+           Case{"render " + scenario, 2, "--svg"},
+       }) {
+    const Outcome outcome = Vokstandin(c.args);
+    EXPECT_EQ(outcome.exit_code, c.exit_code) << c.args << "\n" << outcome.err;
+    EXPECT_THAT(outcome.err, HasSubstr(c.error)) << c.args;
+    EXPECT_EQ(outcome.out, "") << c.args;
+  }
+}
+
+}  // namespace
