@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <regex>
 
 #include "standin/render/frame_text.h"
 #include "tests/render/in_process_run.h"
@@ -130,7 +131,7 @@ TEST(LevelPictureTest, DrawsWhatItCanOfOddLevels) {
     c.change(run);
     const std::string svg = LevelPicture(run);
     EXPECT_THAT(svg, HasSubstr(c.shown)) << c.name;
-    EXPECT_THAT(svg, Not(testing::ContainsRegex("[=\" ,-](nan|inf)"))) << c.name;
+    EXPECT_FALSE(std::regex_search(svg, std::regex("[=\" ,-](nan|inf)"))) << c.name;
     EXPECT_THAT(svg, HasSubstr("</svg>")) << c.name;
   }
 }
