@@ -442,6 +442,12 @@ void Legend(SvgWriter& svg, double x, double y, bool result) {
   Text(svg, x + 18, y, "light, in its colour", 12, kInk);
 }
 
+// A point with its coordinates rounded to thousandths, for a title line.
+std::string Rounded(const Vec3& p) {
+  auto r = [](double c) { return std::isfinite(c) ? std::round(c * 1000) / 1000 : c; };
+  return ShowPoint({r(p.x), r(p.y), r(p.z)});
+}
+
 // "3 sectors, 1 thing and 2 lights", the kinds with none left out.
 std::string Mirrored(const std::vector<CopyPair>& pairs, bool result) {
   std::size_t count[3] = {0, 0, 0};
@@ -520,8 +526,8 @@ std::string LevelPicture(const RunRecord& run) {
   std::string subtitle = result ? "After the run: " + Mirrored(pairs, true) + " mirrored"
                                 : "Before a run: " + Mirrored(pairs, false) + " to be mirrored";
   if (plane) {
-    subtitle += " across the plane through " + ShowPoint(plane->point) + " with normal " +
-                ShowPoint(plane->normal);
+    subtitle += " across the plane through " + Rounded(plane->point) + " with normal " +
+                Rounded(plane->normal);
   } else {
     subtitle += "; no mirror plane: " + why;
   }
