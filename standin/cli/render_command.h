@@ -2,10 +2,9 @@
 // file with the one way of reporting a bad one, and writing its picture.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "standin/render/run_record.h"
 

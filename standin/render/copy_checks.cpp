@@ -33,8 +33,8 @@ class Faults {
     const double size = std::max({1.0, Size(source), Size(plane_.point)});
     if (!WithinRounding(copy.x, expected.x, size) || !WithinRounding(copy.y, expected.y, size) ||
         !WithinRounding(copy.z, expected.z, size)) {
-      Add(what + " is " + ShowPoint(copy) + ", the mirror image of " + ShowPoint(source) +
-          " is " + ShowPoint(expected));
+      Add(what + " is " + ShowPoint(copy) + ", the mirror image of " + ShowPoint(source) + " is " +
+          ShowPoint(expected));
     }
   }
 
@@ -188,7 +188,8 @@ CopyCheck CheckThingCopy(const Plane& plane, const Thing& source, const Thing& c
       const auto& [copy_name, copy_text] = copy.values[i];
       const std::string at = "value " + std::to_string(i);
       faults.Same(at + " name", name, copy_name, "\"" + name + "\"", "\"" + copy_name + "\"");
-      const std::optional<FrameText> frame = IsFrameName(name) ? ParseFrameText(text) : std::nullopt;
+      const std::optional<FrameText> frame =
+          IsFrameName(name) ? ParseFrameText(text) : std::nullopt;
       if (!frame) {
         faults.Same(at + " text", text, copy_text, "\"" + text + "\"", "\"" + copy_text + "\"");
         continue;

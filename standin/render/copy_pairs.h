@@ -19,7 +19,7 @@ namespace standin::render {
 
 enum class ObjectKind { Sector, Thing, Light };
 
-const char* KindName(ObjectKind kind);        // "sector", "thing", "light"
+const char* KindName(ObjectKind kind);                   // "sector", "thing", "light"
 std::string Label(ObjectKind kind, std::int32_t index);  // "S3", "T0", "L2"
 
 struct Source {
@@ -29,8 +29,8 @@ struct Source {
 
 struct Walk {
   std::vector<Source> sources;  // in the order the plug-in mirrors them
-  std::string why_none;  // why nothing (or nothing more) is mirrored, when the walk stops
-  std::string refusal;   // the message the plug-in refuses with, when a check refuses
+  std::string why_none;         // why nothing (or nothing more) is mirrored, when the walk stops
+  std::string refusal;          // the message the plug-in refuses with, when a check refuses
 };
 
 Walk WalkSelection(const EditorState& before);

@@ -26,7 +26,8 @@ bool IsFrameName(std::string_view name) {
   constexpr std::string_view kFrame = "frame";
   if (name.size() != kFrame.size()) return false;
   for (std::size_t i = 0; i < name.size(); ++i) {
-    const char c = name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] - 'A' + 'a') : name[i];
+    const char c =
+        name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] - 'A' + 'a') : name[i];
     if (c != kFrame[i]) return false;
   }
   return true;

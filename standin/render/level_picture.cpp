@@ -103,18 +103,30 @@ class Roles {
 void Text(SvgWriter& svg, double x, double y, std::string_view text, double size,
           const std::string& colour, const char* weight = "normal", const char* anchor = "start") {
   svg.Element("text",
-              {{"x", x}, {"y", y}, {"font-size", size}, {"font-weight", weight},
-               {"fill", colour}, {"text-anchor", anchor}},
+              {{"x", x},
+               {"y", y},
+               {"font-size", size},
+               {"font-weight", weight},
+               {"fill", colour},
+               {"text-anchor", anchor}},
               text);
 }
 
 // A label that stays readable over the drawing: a white halo under the text.
 void HaloText(SvgWriter& svg, double x, double y, std::string_view text, double size,
-           const std::string& colour, const char* weight = "normal", const char* anchor = "start") {
+              const std::string& colour, const char* weight = "normal",
+              const char* anchor = "start") {
   svg.Element("text",
-              {{"x", x}, {"y", y}, {"font-size", size}, {"font-weight", weight},
-               {"fill", colour}, {"text-anchor", anchor}, {"stroke", "#ffffff"},
-               {"stroke-width", 3.5}, {"stroke-linejoin", "round"}, {"paint-order", "stroke"}},
+              {{"x", x},
+               {"y", y},
+               {"font-size", size},
+               {"font-weight", weight},
+               {"fill", colour},
+               {"text-anchor", anchor},
+               {"stroke", "#ffffff"},
+               {"stroke-width", 3.5},
+               {"stroke-linejoin", "round"},
+               {"paint-order", "stroke"}},
               text);
 }
 
@@ -203,9 +215,10 @@ void DrawPlaneTrace(SvgWriter& svg, const Panel& panel, const Plane& plane) {
   const double length = Length(plane.normal);
   const double px = panel.PixelX(plane.point), py = panel.PixelY(plane.point);
   if (!(length > 0) || std::hypot(nh, nv) < 1e-9 * length) {
-    HaloText(svg, panel.left + 8, panel.top + panel.height - 10,
-          length > 0 ? "the mirror plane lies in this view's plane" : "the plane's normal is zero",
-          11, kPlaneColour);
+    HaloText(
+        svg, panel.left + 8, panel.top + panel.height - 10,
+        length > 0 ? "the mirror plane lies in this view's plane" : "the plane's normal is zero",
+        11, kPlaneColour);
     return;
   }
   // In pixels the trace runs along (nv, nh): the normal (nh, -nv) turned.
@@ -224,18 +237,27 @@ void DrawPlaneTrace(SvgWriter& svg, const Panel& panel, const Plane& plane) {
     return;
   }
   const double x0 = px + dx * t0, y0 = py + dy * t0, x1 = px + dx * t1, y1 = py + dy * t1;
-  svg.Element("line", {{"x1", x0}, {"y1", y0}, {"x2", x1}, {"y2", y1},
-                       {"stroke", kPlaneColour}, {"stroke-width", 2.5},
-                       {"stroke-dasharray", "10 6"}, {"stroke-linecap", "round"}});
+  svg.Element("line", {{"x1", x0},
+                       {"y1", y0},
+                       {"x2", x1},
+                       {"y2", y1},
+                       {"stroke", kPlaneColour},
+                       {"stroke-width", 2.5},
+                       {"stroke-dasharray", "10 6"},
+                       {"stroke-linecap", "round"}});
   // The normal, as an arrow from the plane's point.
   const double nl = std::hypot(nh, nv);
   const double ax = px + nh / nl * 34, ay = py - nv / nl * 34;
-  svg.Element("line", {{"x1", px}, {"y1", py}, {"x2", ax}, {"y2", ay},
-                       {"stroke", kPlaneColour}, {"stroke-width", 2},
+  svg.Element("line", {{"x1", px},
+                       {"y1", py},
+                       {"x2", ax},
+                       {"y2", ay},
+                       {"stroke", kPlaneColour},
+                       {"stroke-width", 2},
                        {"marker-end", "url(#arrow-plane)"}});
   svg.Element("circle", {{"cx", px}, {"cy", py}, {"r", 4}, {"fill", kPlaneColour}});
   HaloText(svg, ax + (nh >= 0 ? 6 : -6), ay + 4, "n", 12, kPlaneColour, "bold",
-        nh >= 0 ? "start" : "end");
+           nh >= 0 ? "start" : "end");
   // The caption at the upper end of the trace.
   const bool first_higher = y0 < y1;
   const double lx = first_higher ? x0 : x1, ly = first_higher ? y0 : y1;
@@ -248,8 +270,8 @@ void DrawPlaneTrace(SvgWriter& svg, const Panel& panel, const Plane& plane) {
   if (nx == 0 && ny == 0) axis = "z", at = plane.point.z;
   if (axis) caption += std::string(" ") + axis + " = " + ShowNumber(at);
   const bool right_half = lx > panel.left + panel.width / 2;
-  HaloText(svg, lx + (right_half ? -6 : 6), std::max(ly, panel.top) + 14, caption, 11.5, kPlaneColour,
-        "bold", right_half ? "end" : "start");
+  HaloText(svg, lx + (right_half ? -6 : 6), std::max(ly, panel.top) + 14, caption, 11.5,
+           kPlaneColour, "bold", right_half ? "end" : "start");
 }
 
 std::vector<Vec3> FramePath(const Thing& thing) {
@@ -280,9 +302,13 @@ void DrawThings(SvgWriter& svg, const Panel& panel, const Level& level, const Ro
         const double d = std::hypot(x - x0, y - y0);
         if (d > 9) {
           const double shorten = 5 / d;
-          svg.Element("line", {{"x1", x0}, {"y1", y0}, {"x2", x - (x - x0) * shorten},
-                               {"y2", y - (y - y0) * shorten}, {"stroke", style.stroke},
-                               {"stroke-width", 1.6}, {"stroke-dasharray", "5 3"},
+          svg.Element("line", {{"x1", x0},
+                               {"y1", y0},
+                               {"x2", x - (x - x0) * shorten},
+                               {"y2", y - (y - y0) * shorten},
+                               {"stroke", style.stroke},
+                               {"stroke-width", 1.6},
+                               {"stroke-dasharray", "5 3"},
                                {"marker-end", std::string("url(#arrow-") + style.id + ")"}});
         }
       }
@@ -297,22 +323,32 @@ void DrawThings(SvgWriter& svg, const Panel& panel, const Level& level, const Ro
       }
     }
     for (std::size_t d = 0; d < dots.size(); ++d) {
-      svg.Element("circle", {{"cx", dots[d].first}, {"cy", dots[d].second}, {"r", 3.5},
-                             {"fill", "#ffffff"}, {"stroke", style.stroke}, {"stroke-width", 1.6}});
+      svg.Element("circle", {{"cx", dots[d].first},
+                             {"cy", dots[d].second},
+                             {"r", 3.5},
+                             {"fill", "#ffffff"},
+                             {"stroke", style.stroke},
+                             {"stroke-width", 1.6}});
       HaloText(svg, dots[d].first + (mirrored ? -6 : 6), dots[d].second - 8, numbers[d], 9.5,
                style.stroke, "normal", mirrored ? "end" : "start");
     }
     const double x = panel.PixelX(thing.position), y = panel.PixelY(thing.position);
-    svg.Element("rect", {{"x", x - 5.5}, {"y", y - 5.5}, {"width", 11}, {"height", 11}, {"rx", 2},
-                         {"fill", style.fill}, {"stroke", style.stroke}, {"stroke-width", 2}});
+    svg.Element("rect", {{"x", x - 5.5},
+                         {"y", y - 5.5},
+                         {"width", 11},
+                         {"height", 11},
+                         {"rx", 2},
+                         {"fill", style.fill},
+                         {"stroke", style.stroke},
+                         {"stroke-width", 2}});
     std::string label = Label(ObjectKind::Thing, static_cast<std::int32_t>(t));
     if (full_labels) {
       label += " " + (thing.template_name.type() == host::VarType::Text
                           ? thing.template_name.text()
                           : host::Describe(thing.template_name));
     }
-    HaloText(svg, mirrored ? x - 9 : x + 9, y + 4, label, 10.5,
-             Mix(style.stroke, kInk, 0.35), "normal", mirrored ? "end" : "start");
+    HaloText(svg, mirrored ? x - 9 : x + 9, y + 4, label, 10.5, Mix(style.stroke, kInk, 0.35),
+             "normal", mirrored ? "end" : "start");
   }
 }
 
@@ -325,16 +361,23 @@ void DrawLights(SvgWriter& svg, const Panel& panel, const Level& level, const Ro
     const double x = panel.PixelX(light.position), y = panel.PixelY(light.position);
     for (int ray = 0; ray < 8; ++ray) {
       const double a = ray * std::numbers::pi / 4;
-      svg.Element("line", {{"x1", x + 9 * std::cos(a)}, {"y1", y + 9 * std::sin(a)},
-                           {"x2", x + 13 * std::cos(a)}, {"y2", y + 13 * std::sin(a)},
-                           {"stroke", style.stroke}, {"stroke-width", 1.5},
+      svg.Element("line", {{"x1", x + 9 * std::cos(a)},
+                           {"y1", y + 9 * std::sin(a)},
+                           {"x2", x + 13 * std::cos(a)},
+                           {"y2", y + 13 * std::sin(a)},
+                           {"stroke", style.stroke},
+                           {"stroke-width", 1.5},
                            {"stroke-linecap", "round"}});
     }
-    svg.Element("circle", {{"cx", x}, {"cy", y}, {"r", 6.5}, {"fill", LightColour(light)},
-                           {"stroke", style.stroke}, {"stroke-width", 2.5}});
+    svg.Element("circle", {{"cx", x},
+                           {"cy", y},
+                           {"r", 6.5},
+                           {"fill", LightColour(light)},
+                           {"stroke", style.stroke},
+                           {"stroke-width", 2.5}});
     HaloText(svg, mirrored ? x + 11 : x - 11, y - 11,
-               Label(ObjectKind::Light, static_cast<std::int32_t>(l)), 10.5,
-               Mix(style.stroke, kInk, 0.35), "normal", mirrored ? "start" : "end");
+             Label(ObjectKind::Light, static_cast<std::int32_t>(l)), 10.5,
+             Mix(style.stroke, kInk, 0.35), "normal", mirrored ? "start" : "end");
   }
 }
 
@@ -353,30 +396,41 @@ void DrawGrid(SvgWriter& svg, const Panel& panel) {
   const double bottom = panel.top + panel.height;
   for (double h = std::ceil(panel.h_min / step) * step; h <= h_max; h += step) {
     const double x = panel.left + (h - panel.h_min) * panel.scale;
-    svg.Element("line", {{"x1", x}, {"y1", panel.top}, {"x2", x}, {"y2", bottom},
-                         {"stroke", kGrid}, {"stroke-width", 1}});
+    svg.Element("line", {{"x1", x},
+                         {"y1", panel.top},
+                         {"x2", x},
+                         {"y2", bottom},
+                         {"stroke", kGrid},
+                         {"stroke-width", 1}});
     Text(svg, x, bottom + 15, ShowNumber(std::round(h / step) * step), 10, kMuted, "normal",
          "middle");
   }
   for (double v = std::ceil(panel.v_min / step) * step; v <= v_max; v += step) {
     const double y = bottom - (v - panel.v_min) * panel.scale;
-    svg.Element("line", {{"x1", panel.left}, {"y1", y}, {"x2", panel.left + panel.width},
-                         {"y2", y}, {"stroke", kGrid}, {"stroke-width", 1}});
+    svg.Element("line", {{"x1", panel.left},
+                         {"y1", y},
+                         {"x2", panel.left + panel.width},
+                         {"y2", y},
+                         {"stroke", kGrid},
+                         {"stroke-width", 1}});
     if (y < panel.top + 10) continue;  // room for the axis's name
     Text(svg, panel.left - 6, y + 3.5, ShowNumber(std::round(v / step) * step), 10, kMuted,
          "normal", "end");
   }
   Text(svg, panel.left + panel.width, bottom + 27,
        std::string(AxisName(panel.view.h_axis)) + " \u2192", 11, kInk, "bold", "end");
-  Text(svg, panel.left - 6, panel.top - 6, std::string(AxisName(panel.view.v_axis)) + " \u2191",
-       11, kInk, "bold", "end");
+  Text(svg, panel.left - 6, panel.top - 6, std::string(AxisName(panel.view.v_axis)) + " \u2191", 11,
+       kInk, "bold", "end");
 }
 
 void DrawPanel(SvgWriter& svg, const Panel& panel, const std::string& clip_id, const Level& level,
                const Roles& roles, const std::optional<Plane>& plane, bool top_view) {
   Text(svg, panel.left, panel.top - 10, panel.view.title, 13.5, kInk, "bold");
-  svg.Element("rect", {{"x", panel.left}, {"y", panel.top}, {"width", panel.width},
-                       {"height", panel.height}, {"fill", kPanelBackground}});
+  svg.Element("rect", {{"x", panel.left},
+                       {"y", panel.top},
+                       {"width", panel.width},
+                       {"height", panel.height},
+                       {"fill", kPanelBackground}});
   DrawGrid(svg, panel);
   svg.Open("g", {{"clip-path", "url(#" + clip_id + ")"}});
   DrawSectors(svg, panel, level, roles);
@@ -385,8 +439,12 @@ void DrawPanel(SvgWriter& svg, const Panel& panel, const std::string& clip_id, c
   DrawThings(svg, panel, level, roles, top_view);
   DrawLights(svg, panel, level, roles);
   svg.Close();
-  svg.Element("rect", {{"x", panel.left}, {"y", panel.top}, {"width", panel.width},
-                       {"height", panel.height}, {"fill", "none"}, {"stroke", "#c9ced6"},
+  svg.Element("rect", {{"x", panel.left},
+                       {"y", panel.top},
+                       {"width", panel.width},
+                       {"height", panel.height},
+                       {"fill", "none"},
+                       {"stroke", "#c9ced6"},
                        {"stroke-width", 1}});
 }
 
@@ -394,13 +452,19 @@ void Defs(SvgWriter& svg, const PictureLayout& layout) {
   svg.Open("defs", {});
   for (const Panel* panel : {&layout.top, &layout.side}) {
     svg.Open("clipPath", {{"id", panel == &layout.top ? "clip-top" : "clip-side"}});
-    svg.Element("rect", {{"x", panel->left}, {"y", panel->top}, {"width", panel->width},
+    svg.Element("rect", {{"x", panel->left},
+                         {"y", panel->top},
+                         {"width", panel->width},
                          {"height", panel->height}});
     svg.Close();
   }
   auto arrow = [&](const std::string& id, const char* colour) {
-    svg.Open("marker", {{"id", "arrow-" + id}, {"viewBox", "0 0 10 10"}, {"refX", 9},
-                        {"refY", 5}, {"markerWidth", 7}, {"markerHeight", 7},
+    svg.Open("marker", {{"id", "arrow-" + id},
+                        {"viewBox", "0 0 10 10"},
+                        {"refX", 9},
+                        {"refY", 5},
+                        {"markerWidth", 7},
+                        {"markerHeight", 7},
                         {"orient", "auto-start-reverse"}});
     svg.Element("path", {{"d", "M0,0 L10,5 L0,10 z"}, {"fill", colour}});
     svg.Close();
@@ -414,31 +478,60 @@ void Defs(SvgWriter& svg, const PictureLayout& layout) {
 void Legend(SvgWriter& svg, double x, double y, bool result) {
   auto swatch = [&](Role role, const std::string& text) {
     const RoleStyle s = StyleOf(role);
-    svg.Element("rect", {{"x", x}, {"y", y - 10}, {"width", 16}, {"height", 12}, {"rx", 2},
-                         {"fill", s.fill}, {"stroke", s.stroke}, {"stroke-width", 1.5}});
+    svg.Element("rect", {{"x", x},
+                         {"y", y - 10},
+                         {"width", 16},
+                         {"height", 12},
+                         {"rx", 2},
+                         {"fill", s.fill},
+                         {"stroke", s.stroke},
+                         {"stroke-width", 1.5}});
     Text(svg, x + 22, y, text, 12, kInk);
     x += 22 + 7.2 * static_cast<double>(text.size()) + 22;
   };
   swatch(Role::Source, result ? "mirrored source" : "selected, to be mirrored");
   if (result) swatch(Role::Copy, "copy");
   swatch(Role::Other, "not mirrored");
-  svg.Element("line", {{"x1", x}, {"y1", y - 4}, {"x2", x + 26}, {"y2", y - 4},
-                       {"stroke", kPlaneColour}, {"stroke-width", 2.5},
+  svg.Element("line", {{"x1", x},
+                       {"y1", y - 4},
+                       {"x2", x + 26},
+                       {"y2", y - 4},
+                       {"stroke", kPlaneColour},
+                       {"stroke-width", 2.5},
                        {"stroke-dasharray", "7 4"}});
   Text(svg, x + 32, y, "mirror plane, n its normal", 12, kInk);
   x += 32 + 7.2 * 26 + 22;
-  svg.Element("rect", {{"x", x}, {"y", y - 9.5}, {"width", 11}, {"height", 11}, {"rx", 2},
-                       {"fill", "#ffffff"}, {"stroke", kInk}, {"stroke-width", 1.8}});
+  svg.Element("rect", {{"x", x},
+                       {"y", y - 9.5},
+                       {"width", 11},
+                       {"height", 11},
+                       {"rx", 2},
+                       {"fill", "#ffffff"},
+                       {"stroke", kInk},
+                       {"stroke-width", 1.8}});
   Text(svg, x + 17, y, "thing", 12, kInk);
   x += 17 + 7.2 * 5 + 14;
-  svg.Element("circle", {{"cx", x + 3}, {"cy", y - 4}, {"r", 3}, {"fill", "#ffffff"},
-                         {"stroke", kInk}, {"stroke-width", 1.5}});
-  svg.Element("line", {{"x1", x + 7}, {"y1", y - 4}, {"x2", x + 24}, {"y2", y - 4},
-                       {"stroke", kInk}, {"stroke-width", 1.5}, {"stroke-dasharray", "5 3"}});
+  svg.Element("circle", {{"cx", x + 3},
+                         {"cy", y - 4},
+                         {"r", 3},
+                         {"fill", "#ffffff"},
+                         {"stroke", kInk},
+                         {"stroke-width", 1.5}});
+  svg.Element("line", {{"x1", x + 7},
+                       {"y1", y - 4},
+                       {"x2", x + 24},
+                       {"y2", y - 4},
+                       {"stroke", kInk},
+                       {"stroke-width", 1.5},
+                       {"stroke-dasharray", "5 3"}});
   Text(svg, x + 30, y, "frame path, 1 2 3 in order", 12, kInk);
   x += 30 + 7.2 * 27 + 14;
-  svg.Element("circle", {{"cx", x + 6}, {"cy", y - 4}, {"r", 6}, {"fill", "#ffe08a"},
-                         {"stroke", kInk}, {"stroke-width", 2}});
+  svg.Element("circle", {{"cx", x + 6},
+                         {"cy", y - 4},
+                         {"r", 6},
+                         {"fill", "#ffe08a"},
+                         {"stroke", kInk},
+                         {"stroke-width", 2}});
   Text(svg, x + 18, y, "light, in its colour", 12, kInk);
 }
 
@@ -479,9 +572,8 @@ std::string FooterState(const RunRecord& run) {
   if (!run.after) {
     const EditorState& s = run.before.state;
     return "A scenario before its run: current sector " + std::to_string(s.cur_sector) +
-           ", surface " + std::to_string(s.cur_surface) + ", thing " +
-           std::to_string(s.cur_thing) + ", light " + std::to_string(s.cur_light) +
-           "; " + ModeText(s.map_mode);
+           ", surface " + std::to_string(s.cur_surface) + ", thing " + std::to_string(s.cur_thing) +
+           ", light " + std::to_string(s.cur_light) + "; " + ModeText(s.map_mode);
   }
   const EditorState& s = run.after->state;
   std::string out = "Undo groups opened: ";
@@ -519,7 +611,10 @@ std::string LevelPicture(const RunRecord& run) {
   SvgWriter svg(layout.width, layout.height);
   Defs(svg, layout);
   svg.Open("g", {{"font-family", kFont}});
-  svg.Element("rect", {{"x", 0}, {"y", 0}, {"width", layout.width}, {"height", layout.height},
+  svg.Element("rect", {{"x", 0},
+                       {"y", 0},
+                       {"width", layout.width},
+                       {"height", layout.height},
                        {"fill", "#ffffff"}});
   const double left = layout.top.left - 40;
   Text(svg, left, 34, "Twinfold \u00B7 " + run.name, 22, kInk, "bold");

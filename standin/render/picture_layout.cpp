@@ -118,8 +118,8 @@ PictureLayout LayOutPicture(const Level& before, const Level* after,
   const double available = kWidth - 2 * kMargin - kGutter;
   // The views one above the other, or side by side where that draws them
   // larger (a compact level).
-  const double stacked = std::min({available / top_w, available / side_w,
-                                   kTopMaxHeight / top_h, kSideMaxHeight / side_h_range});
+  const double stacked = std::min({available / top_w, available / side_w, kTopMaxHeight / top_h,
+                                   kSideMaxHeight / side_h_range});
   const double beside = std::min((available - kGap - kGutter) / (top_w + side_w),
                                  kTopMaxHeight / std::max(top_h, side_h_range));
   layout.legend_top = kTitle;
@@ -131,8 +131,7 @@ PictureLayout LayOutPicture(const Level& before, const Level* after,
     layout.footer_top = panels_top + std::max(layout.top.height, layout.side.height) + kBelow;
   } else {
     Place(layout.top, box, stacked, left, panels_top);
-    Place(layout.side, box, stacked, left,
-          layout.top.top + layout.top.height + kBelow + kCaption);
+    Place(layout.side, box, stacked, left, layout.top.top + layout.top.height + kBelow + kCaption);
     layout.footer_top = layout.side.top + layout.side.height + kBelow;
   }
   layout.height = layout.footer_top + kFooter;

@@ -19,9 +19,10 @@ std::optional<Plane> PlaneOf(const Scenario& scenario, std::string* why) {
   if (state.cur_sector < 0 || static_cast<std::size_t>(state.cur_sector) >= sectors.size())
     return fail("the current sector " + std::to_string(state.cur_sector) + " is not in the level");
   const Sector& sector = sectors[state.cur_sector];
-  if (state.cur_surface < 0 || static_cast<std::size_t>(state.cur_surface) >= sector.surfaces.size())
-    return fail("the current surface " + std::to_string(state.cur_surface) +
-                " is not in sector " + std::to_string(state.cur_sector));
+  if (state.cur_surface < 0 ||
+      static_cast<std::size_t>(state.cur_surface) >= sector.surfaces.size())
+    return fail("the current surface " + std::to_string(state.cur_surface) + " is not in sector " +
+                std::to_string(state.cur_sector));
   const Surface& surface = sector.surfaces[state.cur_surface];
   if (surface.vertices.empty()) return fail("the current surface has no vertices");
   const std::int32_t first = surface.vertices[0].vertex;
@@ -33,8 +34,8 @@ std::optional<Plane> PlaneOf(const Scenario& scenario, std::string* why) {
 
 Vec3 ReflectPoint(const Plane& plane, const Vec3& p) {
   const Vec3& n = plane.normal;
-  const double d = (p.x - plane.point.x) * n.x + (p.y - plane.point.y) * n.y +
-                   (p.z - plane.point.z) * n.z;
+  const double d =
+      (p.x - plane.point.x) * n.x + (p.y - plane.point.y) * n.y + (p.z - plane.point.z) * n.z;
   return {p.x - n.x * 2 * d, p.y - n.y * 2 * d, p.z - n.z * 2 * d};
 }
 

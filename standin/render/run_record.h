@@ -3,11 +3,10 @@
 // the call trace; a scenario file holds only the state before.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/message_box.h"
 #include "standin/session.h"

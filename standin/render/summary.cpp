@@ -86,9 +86,10 @@ std::string RunSummary(const RunRecord& run) {
   }
 
   const std::string selected_after = Selection(after.state);
-  out += "\nMulti-selection: " +
-         (selected_after == "nothing" ? std::string("cleared") : selected_after + " still selected") +
-         " (before the run: " + Selection(before.state) + ")\n";
+  out +=
+      "\nMulti-selection: " +
+      (selected_after == "nothing" ? std::string("cleared") : selected_after + " still selected") +
+      " (before the run: " + Selection(before.state) + ")\n";
   out += "Mode: " + ModeText(before.state.map_mode) + " before, " + ModeText(after.state.map_mode) +
          " after\n";
   out += "Current: " + Current(after.state) + " (before: " + Current(before.state) + ")\n";

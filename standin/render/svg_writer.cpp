@@ -47,9 +47,10 @@ Attr::Attr(std::string_view name, double value) : name(name), value(SvgNumber(va
 
 SvgWriter::SvgWriter(double width, double height) {
   const std::string w = SvgNumber(width), h = SvgNumber(height);
-  out_ = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + w + "\" height=\"" + h +
-         "\" viewBox=\"0 0 " + w + " " + h + "\">\n";
+  out_ =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+      w + "\" height=\"" + h + "\" viewBox=\"0 0 " + w + " " + h + "\">\n";
   depth_ = 1;
 }
 

@@ -37,7 +37,7 @@ CopyCheck CheckPair(const Plane& plane, const CopyPair& pair, const Level& befor
 }
 
 bool SourceExists(const Level& level, const CopyPair& pair) {
-  const std::size_t count = pair.kind == ObjectKind::Sector ? level.sectors.size()
+  const std::size_t count = pair.kind == ObjectKind::Sector  ? level.sectors.size()
                             : pair.kind == ObjectKind::Thing ? level.things.size()
                                                              : level.lights.size();
   return pair.source >= 0 && static_cast<std::size_t>(pair.source) < count;
@@ -52,8 +52,11 @@ bool Unchanged(const RunRecord& run, ObjectKind kind, std::int32_t index) {
 }
 
 CheckRow PairRow(const RunRecord& run, const std::optional<Plane>& plane, const CopyPair& pair) {
-  CheckRow row{KindName(pair.kind), pair.source >= 0 ? Label(pair.kind, pair.source) : "",
-               pair.copy >= 0 ? Label(pair.kind, pair.copy) : "", "", {}};
+  CheckRow row{KindName(pair.kind),
+               pair.source >= 0 ? Label(pair.kind, pair.source) : "",
+               pair.copy >= 0 ? Label(pair.kind, pair.copy) : "",
+               "",
+               {}};
   if (pair.source < 0) {
     row.checked = "a new " + row.kind;
     row.faults.push_back("no selected or current " + row.kind + " explains this new object");
@@ -131,14 +134,15 @@ CheckRow UndoRow(const RunRecord& run, const Walk& walk, const std::vector<CopyP
   }
   std::vector<std::string> expected;
   for (const CopyPair& p : pairs)
-    if (p.copy >= 0) expected.push_back(std::string(KindName(p.kind)) + " " + std::to_string(p.copy));
+    if (p.copy >= 0)
+      expected.push_back(std::string(KindName(p.kind)) + " " + std::to_string(p.copy));
   row.checked = "group \"" + std::string(kUndoGroup) + "\" with " +
                 Count(expected.size(), "record", "records") + ", one per copy";
   if (after.size() != before.size() + 1) {
-    row.faults.push_back("the run opened " +
-                         std::to_string(static_cast<long>(after.size()) -
-                                        static_cast<long>(before.size())) +
-                         " undo groups, not 1");
+    row.faults.push_back(
+        "the run opened " +
+        std::to_string(static_cast<long>(after.size()) - static_cast<long>(before.size())) +
+        " undo groups, not 1");
     return row;
   }
   const UndoGroup& group = after.back();
@@ -146,7 +150,8 @@ CheckRow UndoRow(const RunRecord& run, const Walk& walk, const std::vector<CopyP
   // The plug-in records its copies in the walk's order, sectors first, then
   // things, then lights: the order of the pairs.
   std::vector<std::string> recorded;
-  for (const UndoRecord& r : group.records) recorded.push_back(r.kind + " " + std::to_string(r.index));
+  for (const UndoRecord& r : group.records)
+    recorded.push_back(r.kind + " " + std::to_string(r.index));
   if (recorded != expected) {
     auto join = [](const std::vector<std::string>& v) {
       std::string out;
@@ -180,8 +185,8 @@ CheckRow SelectionRow(const RunRecord& run, const Walk& walk) {
 }  // namespace
 
 bool VerifyReport::passed() const {
-  return plane && std::all_of(rows.begin(), rows.end(),
-                              [](const CheckRow& r) { return r.faults.empty(); });
+  return plane &&
+         std::all_of(rows.begin(), rows.end(), [](const CheckRow& r) { return r.faults.empty(); });
 }
 
 VerifyReport VerifyRun(const RunRecord& run) {
@@ -238,8 +243,8 @@ std::string FormatReport(const VerifyReport& report) {
   }
   out += "\n";
   if (report.passed() && report.copies == 0) {
-    out += "Passed: nothing was to be mirrored (" + report.why_none +
-           "), and nothing has changed.\n";
+    out +=
+        "Passed: nothing was to be mirrored (" + report.why_none + "), and nothing has changed.\n";
   } else if (report.passed()) {
     out += "Passed: " + std::to_string(report.copies) +
            (report.copies == 1 ? " copy is the mirror image of its source"

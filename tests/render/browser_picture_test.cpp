@@ -38,8 +38,8 @@ std::optional<fs::path> FindBrowser() {
 Pixel Colour(const char* hex) {
   unsigned r = 0, g = 0, b = 0;
   std::sscanf(hex, "#%02x%02x%02x", &r, &g, &b);
-  return {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
-          static_cast<std::uint8_t>(b), 255};
+  return {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b),
+          255};
 }
 
 bool Near(const Pixel& p, const Pixel& c, int tolerance) {
@@ -87,10 +87,9 @@ class BrowserPictureTest : public testing::Test {
                           " --disable-sync --hide-scrollbars --force-device-scale-factor=1" +
                           " --user-data-dir='" + (dir_ / "profile").string() + "'" +
                           (geteuid() == 0 ? " --no-sandbox" : "") +
-                          " --window-size=" + std::to_string(width) + "," +
-                          std::to_string(height) + " --screenshot='" + shot.string() + "'" +
-                          " 'file://" + (dir_ / "level.svg").string() + "' >'" + log.string() +
-                          "' 2>&1";
+                          " --window-size=" + std::to_string(width) + "," + std::to_string(height) +
+                          " --screenshot='" + shot.string() + "'" + " 'file://" +
+                          (dir_ / "level.svg").string() + "' >'" + log.string() + "' 2>&1";
     const int status = std::system(command.c_str());
     std::ifstream log_file(log);
     const std::string output((std::istreambuf_iterator<char>(log_file)),

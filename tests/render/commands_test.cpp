@@ -8,9 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "tests/render/in_process_run.h"
 
@@ -44,9 +43,9 @@ class CommandsTest : public testing::Test {
   // own, so that its server meets no other test's.
   Outcome Vokstandin(const std::string& args) {
     const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
-    const std::string command = "cd '" + dir_.string() + "' && XDG_RUNTIME_DIR='" +
-                                dir_.string() + "' '" VOKSTANDIN_PATH "' " + args + " >'" +
-                                out.string() + "' 2>'" + err.string() + "'";
+    const std::string command = "cd '" + dir_.string() + "' && XDG_RUNTIME_DIR='" + dir_.string() +
+                                "' '" VOKSTANDIN_PATH "' " + args + " >'" + out.string() + "' 2>'" +
+                                err.string() + "'";
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
   }
@@ -74,7 +73,8 @@ TEST_F(CommandsTest, RunDrawsTheRunAndVerifyPassesOnIt) {
   EXPECT_THAT(summary.out, HasSubstr("[Twinfold] TWINFOLD HAS FINISHED."));
 
   // The result drawn again is the picture that run drew, bar its name.
-  const Outcome render = Vokstandin("render " + Path("result.json") + " --svg " + Path("again.svg"));
+  const Outcome render =
+      Vokstandin("render " + Path("result.json") + " --svg " + Path("again.svg"));
   EXPECT_EQ(render.exit_code, 0) << render.err;
   std::string again = ReadFile(dir_ / "again.svg");
   const std::string title = "Twinfold \xC2\xB7 ";

@@ -90,8 +90,8 @@ TEST(PairCopiesTest, PairsNewObjectsInOrderAndNamesTheOddOnes) {
     pairs.push_back(std::string(KindName(p.kind)) + " " + std::to_string(p.source) + "->" +
                     std::to_string(p.copy));
   }
-  EXPECT_EQ(pairs, (std::vector<std::string>{"sector 1->2", "sector 0->3", "thing -1->1",
-                                             "light 0->-1"}));
+  EXPECT_EQ(pairs,
+            (std::vector<std::string>{"sector 1->2", "sector 0->3", "thing -1->1", "light 0->-1"}));
 }
 
 }  // namespace

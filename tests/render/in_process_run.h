@@ -3,9 +3,8 @@
 // example scenarios that such runs start from.
 #pragma once
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "standin/render/run_record.h"
 #include "standin/session.h"

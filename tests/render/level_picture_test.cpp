@@ -21,10 +21,10 @@ using testing::Not;
 // Every position the picture draws, before and after the run.
 std::vector<standin::Vec3> Positions(const RunRecord& run) {
   std::vector<standin::Vec3> out;
-  for (const standin::Level* level :
-       {&run.before.level, run.after ? &run.after->level : nullptr}) {
+  for (const standin::Level* level : {&run.before.level, run.after ? &run.after->level : nullptr}) {
     if (!level) continue;
-    for (const auto& s : level->sectors) out.insert(out.end(), s.vertices.begin(), s.vertices.end());
+    for (const auto& s : level->sectors)
+      out.insert(out.end(), s.vertices.begin(), s.vertices.end());
     for (const auto& t : level->things) {
       out.push_back(t.position);
       for (const auto& [name, text] : t.values)
@@ -47,16 +47,17 @@ bool Overlap(const Panel& a, const Panel& b) {
 class ExamplePictureTest : public testing::TestWithParam<const char*> {};
 
 TEST_P(ExamplePictureTest, FramesEveryObjectInBothViews) {
-  for (const RunRecord& run : {render_test::ExampleRun(GetParam()),
-                               standin::render::LoadRunRecord(render_test::ExamplePath(GetParam()))}) {
+  for (const RunRecord& run :
+       {render_test::ExampleRun(GetParam()),
+        standin::render::LoadRunRecord(render_test::ExamplePath(GetParam()))}) {
     const auto layout = standin::render::LayOutPicture(run);
     for (const Panel* panel : {&layout.top, &layout.side}) {
       EXPECT_GE(panel->left, 0);
       EXPECT_LE(panel->left + panel->width, layout.width);
       EXPECT_LE(panel->top + panel->height, layout.footer_top);
       for (const standin::Vec3& p : Positions(run))
-        EXPECT_TRUE(Inside(*panel, p)) << panel->view.title << ": " << p.x << ", " << p.y << ", "
-                                       << p.z;
+        EXPECT_TRUE(Inside(*panel, p))
+            << panel->view.title << ": " << p.x << ", " << p.y << ", " << p.z;
     }
     EXPECT_FALSE(Overlap(layout.top, layout.side));
     EXPECT_LT(layout.footer_top, layout.height);
@@ -119,12 +120,19 @@ TEST(LevelPictureTest, DrawsWhatItCanOfOddLevels) {
   for (const Case& c : {
            Case{"floor plane", {0, 0, 1}, [](RunRecord&) {}, "the mirror plane lies in this view"},
            Case{"zero normal", {0, 0, 0}, [](RunRecord&) {}, "the plane's normal is zero"},
-           Case{"no current surface", {0, 0, 1},
-                [](RunRecord& r) { r.before.state.cur_surface = 3; }, "no mirror plane: "},
-           Case{"empty level", {0, 0, 1}, [](RunRecord& r) { r.before.level = {}; },
+           Case{"no current surface",
+                {0, 0, 1},
+                [](RunRecord& r) { r.before.state.cur_surface = 3; },
                 "no mirror plane: "},
-           Case{"a vertex that is no number", {0, 0, 1},
-                [nan](RunRecord& r) { r.before.level.sectors[0].vertices[2] = {nan, 1, 1}; },
+           Case{"empty level",
+                {0, 0, 1},
+                [](RunRecord& r) { r.before.level = {}; },
+                "no mirror plane: "},
+           Case{"a vertex that is no number",
+                {0, 0, 1},
+                [nan](RunRecord& r) {
+                  r.before.level.sectors[0].vertices[2] = {nan, 1, 1};
+                },
                 "mirror plane"},
        }) {
     RunRecord run = OneBox(c.normal);

@@ -81,8 +81,8 @@ TEST(PlaneOfTest, NamesWhatIsMissing) {
     std::int32_t sector, surface;
     const char* reason;
   };
-  for (const Case& c : {Case{1, 0, "sector 1"}, Case{-1, 0, "sector -1"},
-                        Case{0, 2, "surface 2"}, Case{0, 1, "no vertices"}}) {
+  for (const Case& c : {Case{1, 0, "sector 1"}, Case{-1, 0, "sector -1"}, Case{0, 2, "surface 2"},
+                        Case{0, 1, "no vertices"}}) {
     standin::Scenario scenario = WallScenario();
     scenario.state.cur_sector = c.sector;
     scenario.state.cur_surface = c.surface;

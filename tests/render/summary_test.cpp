@@ -22,9 +22,9 @@ TEST(RunSummaryTest, TellsWhatTheHostHoldsAfterTheRun) {
   EXPECT_THAT(summary, HasSubstr("  [Twinfold] TWINFOLD HAS FINISHED.\n"));
   // The labels of the objects added, after the ones that were there.
   const std::size_t sectors = run.before.level.sectors.size();
-  EXPECT_THAT(summary, HasSubstr("(S" + std::to_string(sectors) + " S" +
-                                 std::to_string(sectors + 1) + " S" +
-                                 std::to_string(sectors + 2) + ")"));
+  EXPECT_THAT(summary,
+              HasSubstr("(S" + std::to_string(sectors) + " S" + std::to_string(sectors + 1) + " S" +
+                        std::to_string(sectors + 2) + ")"));
   // One line per undo record.
   const standin::UndoGroup& group = run.after->state.undo.back();
   EXPECT_THAT(summary, HasSubstr("\"Twinfold\": " + std::to_string(group.records.size())));
@@ -37,15 +37,14 @@ TEST(RunSummaryTest, TellsWhatTheHostHoldsAfterTheRun) {
 }
 
 TEST(RunSummaryTest, ShowsTheErrorReportAndWhatStaysSelected) {
-  standin::Scenario scenario =
-      standin::LoadScenario(render_test::ExamplePath("sample_level.json"));
+  standin::Scenario scenario = standin::LoadScenario(render_test::ExamplePath("sample_level.json"));
   standin::Fault fault;
   fault.object = "Light";
   fault.member = "Update";
   fault.description = "The light is locked.";
   scenario.faults.push_back(fault);
-  const std::string summary = standin::render::RunSummary(standin::render::RunRecordFromJson(
-      render_test::RunInProcess(scenario), "locked_light.json"));
+  const std::string summary = standin::render::RunSummary(
+      standin::render::RunRecordFromJson(render_test::RunInProcess(scenario), "locked_light.json"));
   EXPECT_THAT(summary, HasSubstr("exit code 1"));
   // The report's second line is indented under its first.
   EXPECT_THAT(summary, HasSubstr("[Application Error] Exception EOleException in module "));

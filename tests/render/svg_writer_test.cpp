@@ -33,8 +33,8 @@ TEST(SvgNumberTest, WritesHundredthsWithoutTrailingZeros) {
     double value;
     const char* text;
   };
-  for (const Case& c : {Case{12, "12"}, Case{-2.5, "-2.5"}, Case{1.234, "1.23"},
-                        Case{0.999, "1"}, Case{-0.001, "0"}, Case{1e300 * 1e10, "0"}}) {
+  for (const Case& c : {Case{12, "12"}, Case{-2.5, "-2.5"}, Case{1.234, "1.23"}, Case{0.999, "1"},
+                        Case{-0.001, "0"}, Case{1e300 * 1e10, "0"}}) {
     EXPECT_EQ(standin::render::SvgNumber(c.value), c.text) << c.value;
   }
 }
