@@ -18,17 +18,19 @@ Vec3 NewellNormal(const std::vector<Vec3>& polygon) {
   return {n.x / length, n.y / length, n.z / length};
 }
 
-Vec3 SurfaceNormal(const Sector& sector, const Surface& surface) {
-  if (surface.stored_normal) return *surface.stored_normal;
+std::vector<Vec3> SurfacePolygon(const Sector& sector, const Surface& surface) {
   std::vector<Vec3> polygon;
   polygon.reserve(surface.vertices.size());
   for (const SurfaceVertex& v : surface.vertices) {
-    // References outside the sector's vertices cannot arise from a checked
-    // scenario or from InsertVertex; skip them rather than read past the end.
     if (v.vertex >= 0 && static_cast<std::size_t>(v.vertex) < sector.vertices.size())
       polygon.push_back(sector.vertices[v.vertex]);
   }
-  return NewellNormal(polygon);
+  return polygon;
+}
+
+Vec3 SurfaceNormal(const Sector& sector, const Surface& surface) {
+  if (surface.stored_normal) return *surface.stored_normal;
+  return NewellNormal(SurfacePolygon(sector, surface));
 }
 
 }  // namespace standin

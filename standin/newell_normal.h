@@ -11,6 +11,11 @@
 
 namespace standin {
 
+// The positions of a surface's vertex references, in the surface's order.
+// References outside the sector's vertices cannot arise from a checked
+// scenario or from InsertVertex; they are skipped rather than read past.
+std::vector<Vec3> SurfacePolygon(const Sector& sector, const Surface& surface);
+
 Vec3 NewellNormal(const std::vector<Vec3>& polygon);
 Vec3 SurfaceNormal(const Sector& sector, const Surface& surface);
 

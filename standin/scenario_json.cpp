@@ -447,7 +447,7 @@ Scenario ParseScenario(const json& document) {
 
 Scenario ParseScenario(const ordered_json& document) { return ParseScenario(json(document)); }
 
-Scenario LoadScenario(const std::string& path) {
+nlohmann::json ReadJsonFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) throw ScenarioError("", "cannot open '" + path + "'");
   std::ostringstream text;
@@ -462,8 +462,10 @@ Scenario LoadScenario(const std::string& path) {
     if (tag_end != std::string::npos) message.erase(0, tag_end + 2);
     throw ScenarioError("", path + ": not valid JSON: " + message);
   }
-  return ParseScenario(document);
+  return document;
 }
+
+Scenario LoadScenario(const std::string& path) { return ParseScenario(ReadJsonFile(path)); }
 
 ordered_json ScenarioToJson(const Scenario& scenario) {
   ordered_json out;

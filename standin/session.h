@@ -82,6 +82,8 @@ class ScenarioError : public std::runtime_error {
 Scenario ParseScenario(const nlohmann::json& json);          // raises ScenarioError
 Scenario ParseScenario(const nlohmann::ordered_json& json);  // raises ScenarioError
 Scenario LoadScenario(const std::string& path);              // raises ScenarioError
+// Reads a JSON file; raises ScenarioError when it cannot be read or parsed.
+nlohmann::json ReadJsonFile(const std::string& path);
 nlohmann::ordered_json ScenarioToJson(const Scenario& scenario);
 
 // One invocation as the host saw it.

@@ -69,14 +69,6 @@ void SameNumbers(Faults& faults, const std::string& what, const Array& source, c
   faults.Same(what, source, copy, ShowNumbers(source), ShowNumbers(copy));
 }
 
-std::vector<Vec3> Polygon(const Sector& sector, const Surface& surface) {
-  std::vector<Vec3> polygon;
-  for (const SurfaceVertex& v : surface.vertices)
-    if (v.vertex >= 0 && static_cast<std::size_t>(v.vertex) < sector.vertices.size())
-      polygon.push_back(sector.vertices[v.vertex]);
-  return polygon;
-}
-
 bool SameDirection(const Vec3& a, const Vec3& b) {
   return std::abs(a.x - b.x) <= kDirection && std::abs(a.y - b.y) <= kDirection &&
          std::abs(a.z - b.z) <= kDirection;
@@ -155,10 +147,10 @@ CopyCheck CheckSectorCopy(const Plane& plane, const Sector& source, const Sector
       CheckSurface(faults, where, source.surfaces[s], copy.surfaces[s], references);
       // The copy's surface must face outward as the source's does: its
       // normal is the source's normal reflected.
-      const Vec3 source_normal = NewellNormal(Polygon(source, source.surfaces[s]));
+      const Vec3 source_normal = NewellNormal(SurfacePolygon(source, source.surfaces[s]));
       if (source_normal == Vec3{}) continue;  // no area, no direction to keep
       const Vec3 expected = ReflectDirection(plane, source_normal);
-      const Vec3 normal = NewellNormal(Polygon(copy, copy.surfaces[s]));
+      const Vec3 normal = NewellNormal(SurfacePolygon(copy, copy.surfaces[s]));
       if (!SameDirection(normal, expected)) {
         faults.Add(where + " faces " + ShowPoint(normal) + ", the source's " +
                    ShowPoint(source_normal) + " reflected is " + ShowPoint(expected));

@@ -137,14 +137,6 @@ struct Face {
   const char* stroke;
 };
 
-std::vector<Vec3> Polygon(const Sector& sector, const Surface& surface) {
-  std::vector<Vec3> polygon;
-  for (const SurfaceVertex& v : surface.vertices)
-    if (v.vertex >= 0 && static_cast<std::size_t>(v.vertex) < sector.vertices.size())
-      polygon.push_back(sector.vertices[v.vertex]);
-  return polygon;
-}
-
 // The sectors' surfaces that face the viewer, far ones first, so that the
 // near ones cover them.
 void DrawSectors(SvgWriter& svg, const Panel& panel, const Level& level, const Roles& roles) {
@@ -153,7 +145,7 @@ void DrawSectors(SvgWriter& svg, const Panel& panel, const Level& level, const R
     const Sector& sector = level.sectors[s];
     const RoleStyle style = StyleOf(roles.Of(ObjectKind::Sector, s));
     for (const Surface& surface : sector.surfaces) {
-      const std::vector<Vec3> polygon = Polygon(sector, surface);
+      const std::vector<Vec3> polygon = SurfacePolygon(sector, surface);
       if (polygon.size() < 3) continue;
       const double facing = -Dot(NewellNormal(polygon), panel.view.forward);
       if (facing < 1e-6) continue;

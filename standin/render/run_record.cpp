@@ -1,10 +1,9 @@
 #include "standin/render/run_record.h"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "standin/json_reader.h"
+#include "standin/session.h"
 
 namespace standin::render {
 namespace {
@@ -62,17 +61,7 @@ RunRecord RunRecordFromJson(const json& document, std::string name) {
 }
 
 RunRecord LoadRunRecord(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw ScenarioError("", "cannot open '" + path + "'");
-  std::ostringstream text;
-  text << file.rdbuf();
-  json document;
-  try {
-    document = json::parse(text.str());
-  } catch (const json::parse_error& e) {
-    throw ScenarioError("", path + ": not valid JSON: " + e.what());
-  }
-  return RunRecordFromJson(document, std::filesystem::path(path).filename().string());
+  return RunRecordFromJson(ReadJsonFile(path), std::filesystem::path(path).filename().string());
 }
 
 }  // namespace standin::render
