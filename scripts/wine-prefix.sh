@@ -2,17 +2,24 @@
 # Makes a wine prefix for the Windows tests, once: a 64-bit prefix with the
 # null graphics driver, so that windows and message boxes exist, block and
 # can be read without any display.
-# Usage: scripts/wine-prefix.sh PREFIX
-# Does nothing when PREFIX is already complete; several callers at once wait
-# for the first one.
+# Usage: scripts/wine-prefix.sh PREFIX [TEMPLATE]
+# With TEMPLATE, a ready prefix made by this script, PREFIX starts as a
+# copy of it (much faster than a new one). Does nothing when PREFIX is
+# already complete; several callers at once wait for the first one.
 set -euo pipefail
-prefix=${1:?usage: wine-prefix.sh PREFIX}
+prefix=${1:?usage: wine-prefix.sh PREFIX [TEMPLATE]}
+template=${2:-}
 mkdir -p "$(dirname "$prefix")"
 exec 9>"$prefix.lock"
 flock 9
 [ -f "$prefix/.twinfold-ready" ] && exit 0
 
 rm -rf "$prefix"
+if [ -n "$template" ]; then
+  "$0" "$template"
+  cp -a "$template" "$prefix"
+  exit 0
+fi
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="winedbg.exe=d;mscoree,mshtml="
 timeout 120 wineboot -i >/dev/null 2>&1
 timeout 60 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1

@@ -4,12 +4,31 @@
 # with the crash debugger off so that a crash ends the program instead of
 # hanging it, and under a timeout (TWINFOLD_WINE_TIMEOUT seconds, 300 by
 # default) so that a box nobody closes cannot block a test run.
+# TWINFOLD_WINE_PREFIX_NAME=NAME runs it in a prefix of its own beside the
+# shared one, a copy of it, for tests that change the prefix for everyone
+# (such as a class registration).
 # Usage: scripts/wine-run.sh PROGRAM.exe [ARGS...]; the exit code is the
 # program's (124 after the timeout).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-export WINEPREFIX=${WINEPREFIX:-/tmp/twinfold-wine-$(id -u)/prefix}
+base=${WINEPREFIX:-/tmp/twinfold-wine-$(id -u)/prefix}
+if [ -n "${TWINFOLD_WINE_PREFIX_NAME:-}" ]; then
+  export WINEPREFIX=$(dirname "$base")/$TWINFOLD_WINE_PREFIX_NAME
+  "$here/wine-prefix.sh" "$WINEPREFIX" "$base"
+else
+  export WINEPREFIX=$base
+  "$here/wine-prefix.sh" "$WINEPREFIX"
+fi
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES="winedbg.exe=d;mscoree,mshtml="
-"$here/wine-prefix.sh" "$WINEPREFIX"
+# One server for all the programs that start at once, kept for a while
+# after the last one ends. Whoever starts it also starts the prefix's system
+# processes, away from the caller's output: they live as long as the
+# server, and a test runner waits for every holder of a test's output.
+(
+  flock 8
+  if wineserver -p30 </dev/null >/dev/null 2>&1 8>&-; then
+    timeout 120 wine cmd /c exit </dev/null >/dev/null 2>&1 8>&- || true
+  fi
+) 8>"$WINEPREFIX.server.lock"
 exec timeout -k 5 "${TWINFOLD_WINE_TIMEOUT:-300}" wine "$@"

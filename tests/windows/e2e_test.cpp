@@ -1,0 +1,324 @@
+// Whole runs under wine: vokstandin.exe serves "VOK.App" as a COM local
+// server, starts Twinfold.exe as a second process and reads its message
+// boxes from the screen. Each run is checked against what Part of the
+// plug-in's behaviour it shows (messages, exit codes, mirrored objects),
+// and against the same scenario run in this very process with no COM at
+// all: whatever COM carries must arrive as it was sent.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <string>
+
+#include "host/class_table.h"
+#include "host/com/com_status.h"
+#include "platform/error.h"
+#include "platform/fpu.h"
+#include "platform/message_box.h"
+#include "platform/number_text.h"
+#include "platform/report.h"
+#include "platform/windows/wide_text.h"
+#include "plugin/vok_plugins.h"
+#include "standin/com_server/box_watcher.h"
+#include "standin/session.h"
+
+namespace {
+
+using nlohmann::json;
+
+constexpr DWORD kRunTimeoutMs = 60'000;
+
+// A path of the build machine as this program sees it: wine shows the
+// build machine's root as drive Z:.
+std::wstring WindowsPath(std::string path) {
+  if (!path.empty() && path[0] == '/') path = "Z:" + path;
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return platform::windows::Widen(path);
+}
+
+std::wstring TempFile(const std::wstring& name) {
+  wchar_t folder[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, folder);
+  return std::wstring(folder) + L"twinfold-e2e-" + name;
+}
+
+struct Process {
+  DWORD exit_code = 0;
+  bool ended = false;
+  std::vector<platform::ShownMessage> boxes;  // when watched
+};
+
+// Runs a program to its end (or kills it after the timeout), optionally
+// watching its message boxes.
+Process RunProgram(const std::wstring& program, const std::wstring& arguments, bool watch) {
+  std::wstring command = L"\"" + program + L"\" " + arguments;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  Process process;
+  if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &info)) {
+    ADD_FAILURE() << "cannot start " << platform::windows::Narrow(program);
+    return process;
+  }
+  std::optional<standin::com::BoxWatcher> watcher;
+  if (watch) watcher.emplace(info.dwProcessId);
+  process.ended = WaitForSingleObject(info.hProcess, kRunTimeoutMs) == WAIT_OBJECT_0;
+  if (!process.ended) TerminateProcess(info.hProcess, 1);
+  GetExitCodeProcess(info.hProcess, &process.exit_code);
+  if (watcher) process.boxes = watcher->Stop();
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  return process;
+}
+
+json ReadJson(const std::wstring& path) {
+  std::ifstream in(path.c_str(), std::ios::binary);
+  return json::parse(std::string(std::istreambuf_iterator<char>(in), {}), nullptr, false);
+}
+
+// vokstandin.exe run SCENARIO --plugin Twinfold.exe --out RESULT; the
+// result file, with vokstandin's own exit code as "runner_exit_code".
+json RunThroughCom(const json& scenario, const std::wstring& name) {
+  const std::wstring scenario_path = TempFile(name + L".json");
+  const std::wstring result_path = TempFile(name + L"-result.json");
+  {
+    std::ofstream out(scenario_path.c_str(), std::ios::binary);
+    out << scenario.dump(2);
+  }
+  DeleteFileW(result_path.c_str());
+  const Process runner =
+      RunProgram(WindowsPath(VOKSTANDIN_PROGRAM),
+                 L"run \"" + scenario_path + L"\" --plugin \"" + WindowsPath(TWINFOLD_PROGRAM) +
+                     L"\" --out \"" + result_path + L"\"",
+                 false);
+  EXPECT_TRUE(runner.ended) << "vokstandin did not end";
+  json result = ReadJson(result_path);
+  if (result.is_object()) result["runner_exit_code"] = runner.exit_code;
+  return result;
+}
+
+// The same scenario with the plug-in in this process, ended as its entry
+// ends a run.
+json RunInProcess(const json& scenario) {
+  platform::SetUpFloatingPoint();
+  platform::SetDecimalSeparator('.');
+  std::vector<platform::ShownMessage> messages;
+  platform::SetMessageBoxSink(
+      [&](std::string_view caption, std::string_view text, std::uint32_t type) {
+        messages.push_back({std::string(caption), type, std::string(text)});
+      });
+  standin::Session session(standin::ParseScenario(scenario));
+  int exit_code = 0;
+  {
+    host::ClassRegistration registration("VOK.App", [&] { return session.App(); });
+    try {
+      RunPlugin();
+    } catch (const platform::Error& error) {
+      platform::ShowReport(error);
+      exit_code = 1;
+    }
+    HostApp.reset();
+    MirrorPlane = {};
+  }
+  platform::SetMessageBoxSink({});
+  return session.ResultJson(messages, exit_code);
+}
+
+json Example(const std::string& name) {
+  std::ifstream in(std::string(TWINFOLD_SOURCE_DIR) + "/examples/" + name, std::ios::binary);
+  return json::parse(std::string(std::istreambuf_iterator<char>(in), {}));
+}
+
+// The report's module and offset, which differ between the two runs.
+const std::regex kWhere("in module ([^ ]+) at ([0-9A-F]{8})\\.");
+
+std::string WithoutWhere(const std::string& text) {
+  return std::regex_replace(text, kWhere, "in module ? at ?.");
+}
+
+// What a box's type shows on another process's screen: its buttons. Its
+// icon cannot be told from there, nor its modality.
+std::uint32_t SeenFromOutside(std::uint32_t type) { return type & 0xF; }
+
+constexpr std::uint32_t kWarningBox = 0x30;
+constexpr std::uint32_t kReportBox = 0x2010;
+
+struct Case {
+  const char* name;
+  json patch;  // merged into examples/minimal.json (RFC 7386)
+  std::vector<std::string> messages;
+  std::uint32_t type;
+  int exit_code;
+};
+
+std::vector<Case> Cases() {
+  const json nothing_selected = {{"sectors", json::array()}, {"things", json::array()}};
+  return {
+      {"MirrorsSectorThingAndLight",
+       {{"host", {{"multi_selected", {{"lights", {0}}}}}}},
+       {"TWINFOLD HAS FINISHED."},
+       kWarningBox,
+       0},
+      {"RefusesAnOldHost",
+       {{"host", {{"version", {{"vt", "CY"}, {"value", 0.8499}}}}}},
+       {"REQUIRES VOK VERSION 8.5 OR HIGHER."},
+       kWarningBox,
+       0},
+      {"RefusesSurfaceMode",
+       {{"host", {{"map_mode", 1}, {"multi_selected", nothing_selected}}}},
+       {"CANNOT MIRROR IN SURFACE MODE, TRY SECTOR MODE."},
+       kWarningBox,
+       0},
+      {"RefusesVertexMode",
+       {{"host", {{"map_mode", 2}, {"multi_selected", nothing_selected}}}},
+       {"CANNOT MIRROR IN VERTEX MODE, TRY SECTOR MODE."},
+       kWarningBox,
+       0},
+      {"RefusesEdgeMode",
+       {{"host", {{"map_mode", 4}, {"multi_selected", nothing_selected}}}},
+       {"CANNOT MIRROR IN EDGE MODE, TRY SECTOR MODE."},
+       kWarningBox,
+       0},
+      {"RefusesFrameMode",
+       {{"host", {{"map_mode", 6}, {"multi_selected", nothing_selected}}}},
+       {"CANNOT MIRROR IN FRAME MODE, TRY THING MODE."},
+       kWarningBox,
+       0},
+      {"ReportsAMissingMember",
+       {{"faults", {{{"object", "App"}, {"member", "Version"}, {"kind", "missing"}}}}},
+       {"Exception EOleError in module ? at ?.\n"
+        "Method 'Version' not supported by automation object."},
+       kReportBox,
+       1},
+      {"ReportsAHostException",
+       {{"faults",
+         {{{"object", "Level"},
+           {"member", "AddSector"},
+           {"kind", "exception"},
+           {"description", "Level is locked.\r\n"}}}}},
+       {"Exception EOleException in module ? at ?.\nLevel is locked."},
+       kReportBox,
+       1},
+  };
+}
+
+class E2eTest : public testing::TestWithParam<Case> {};
+
+TEST_P(E2eTest, RunsThroughComAsInProcess) {
+  const Case& c = GetParam();
+  json scenario = Example("minimal.json");
+  scenario.merge_patch(c.patch);
+
+  const json com = RunThroughCom(scenario, platform::windows::Widen(c.name));
+  ASSERT_TRUE(com.is_object()) << "no result file";
+  EXPECT_EQ(com["exit_code"], c.exit_code);
+  EXPECT_EQ(com["runner_exit_code"], c.exit_code);
+
+  ASSERT_EQ(com["messages"].size(), c.messages.size()) << com["messages"].dump(1);
+  for (std::size_t i = 0; i < c.messages.size(); ++i) {
+    const json& box = com["messages"][i];
+    const std::string text = box["text"];
+    EXPECT_EQ(box["caption"], c.type == kReportBox ? "Application Error" : "Twinfold");
+    EXPECT_EQ(WithoutWhere(text), c.messages[i]);
+    EXPECT_EQ(box["type"], SeenFromOutside(c.type));
+    std::smatch where;
+    if (c.type == kReportBox && std::regex_search(text, where, kWhere)) {
+      EXPECT_EQ(where[1].str(), "Twinfold.exe");
+    }
+  }
+
+  const json local = RunInProcess(scenario);
+  EXPECT_EQ(com["level"], local["level"]);
+  EXPECT_EQ(com["host"], local["host"]);
+  EXPECT_EQ(com["trace"], local["trace"]);
+  EXPECT_EQ(com["lookups"], local["lookups"]);
+  ASSERT_EQ(local["messages"].size(), c.messages.size());
+  for (std::size_t i = 0; i < c.messages.size(); ++i) {
+    EXPECT_EQ(local["messages"][i]["type"], c.type);
+    EXPECT_EQ(WithoutWhere(local["messages"][i]["text"]), c.messages[i]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, E2eTest, testing::ValuesIn(Cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The copies of the multi-selected sector, thing and light lie mirrored
+// across the west wall x = 0 of the example's room.
+TEST(E2eMirrorTest, CopiesAreReflectedAcrossThePlane) {
+  json scenario = Example("minimal.json");
+  scenario.merge_patch({{"host", {{"multi_selected", {{"lights", {0}}}}}}});
+  const json result = RunThroughCom(scenario, L"mirror");
+  ASSERT_TRUE(result.is_object());
+  const json& before = scenario["level"];
+  const json& after = result["level"];
+  auto mirrored = [](const json& p) { return json{-p[0].get<double>(), p[1], p[2]}; };
+
+  ASSERT_EQ(after["sectors"].size(), before["sectors"].size() + 1);
+  const json& source = before["sectors"][1];
+  const json& copy = after["sectors"].back();
+  ASSERT_EQ(copy["vertices"].size(), source["vertices"].size());
+  for (std::size_t i = 0; i < source["vertices"].size(); ++i) {
+    EXPECT_EQ(copy["vertices"][i], mirrored(source["vertices"][i])) << "vertex " << i;
+  }
+  ASSERT_EQ(copy["surfaces"].size(), source["surfaces"].size());
+  for (std::size_t s = 0; s < source["surfaces"].size(); ++s) {
+    json references;
+    for (const json& v : source["surfaces"][s]["vertices"]) references.push_back(v["vertex"]);
+    json copied;
+    for (const json& v : copy["surfaces"][s]["vertices"]) copied.push_back(v["vertex"]);
+    std::reverse(references.begin(), references.end());
+    EXPECT_EQ(copied, references) << "surface " << s;
+    EXPECT_EQ(copy["surfaces"][s]["material"], source["surfaces"][s]["material"]);
+  }
+  EXPECT_EQ(copy["volume"], source["volume"]);  // an R4, copied with its type
+
+  ASSERT_EQ(after["things"].size(), 2u);
+  EXPECT_EQ(after["things"][1]["position"], mirrored(before["things"][0]["position"]));
+  EXPECT_EQ(after["things"][1]["template"], before["things"][0]["template"]);
+  ASSERT_EQ(after["lights"].size(), 2u);
+  EXPECT_EQ(after["lights"][1]["position"], mirrored(before["lights"][0]["position"]));
+  EXPECT_EQ(after["lights"][1]["range"], before["lights"][0]["range"]);
+
+  ASSERT_EQ(result["host"]["undo"].size(), 1u);
+  EXPECT_EQ(result["host"]["undo"][0]["name"], "Twinfold");
+}
+
+// A failed status crosses COM as the status alone: the plug-in reports the
+// system's own text for it, not the host's.
+TEST(E2eStatusTest, AFailedStatusIsReportedWithTheSystemsText) {
+  json scenario = Example("minimal.json");
+  scenario.merge_patch({{"faults",
+                         {{{"object", "App"},
+                           {"member", "NMultiSelected"},
+                           {"kind", "status"},
+                           {"status", "0x80070005"},
+                           {"description", "host text"}}}}});
+  const json result = RunThroughCom(scenario, L"status");
+  ASSERT_TRUE(result.is_object());
+  EXPECT_EQ(result["exit_code"], 1);
+  ASSERT_EQ(result["messages"].size(), 1u);
+  const std::string system = host::com::SystemText(static_cast<HRESULT>(0x80070005));
+  ASSERT_FALSE(system.empty());
+  const std::string message = system.back() == '.' ? system : system + ".";
+  EXPECT_EQ(WithoutWhere(result["messages"][0]["text"]),
+            "Exception EOleSysError in module ? at ?.\n" + message);
+}
+
+// Without a host the plug-in says so and ends in order; it makes no call.
+TEST(E2eUnreachableTest, WithoutAHostThePlugInAsksForOne) {
+  const Process plugin = RunProgram(WindowsPath(TWINFOLD_PROGRAM), L"", true);
+  ASSERT_TRUE(plugin.ended);
+  EXPECT_EQ(plugin.exit_code, 0u);
+  ASSERT_EQ(plugin.boxes.size(), 1u);
+  EXPECT_EQ(plugin.boxes[0].caption, "Twinfold");
+  EXPECT_EQ(plugin.boxes[0].text, "START VOK (v8.5+) BEFORE USE.");
+  EXPECT_EQ(plugin.boxes[0].type, SeenFromOutside(kWarningBox));
+}
+
+}  // namespace
