@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The Windows build and its tests: installs mingw-w64 and wine (as root;
+# otherwise names the packages), makes a fresh wine prefix for this run,
+# cross-builds Twinfold.exe, vokstandin.exe and the test programs with the
+# "windows" preset, and runs every test under wine: the unit test suites,
+# the Windows tests of tests/windows (COM, message boxes on the screen, the
+# binaries, the zip) and the end-to-end runs of Twinfold.exe against
+# vokstandin.exe through real COM between two wine processes.
+# Usage: scripts/test-windows.sh [CTEST_ARGS...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/deps.sh native windows
+
+build=build/windows
+jobs=$(nproc)
+step() { echo "== $*" >&2; }
+
+# Every wine process of this run shares this prefix (and the end-to-end
+# runs a copy of it), made anew while the build runs.
+wine_dir=$(pwd)/$build/wine
+export WINEPREFIX=$wine_dir/prefix
+stop_wine() {
+  for prefix in "$wine_dir"/*/; do
+    [ -d "$prefix" ] && WINEPREFIX=${prefix%/} wineserver -k 2>/dev/null || true
+  done
+}
+trap stop_wine EXIT
+stop_wine
+rm -rf "$wine_dir"
+mkdir -p "$wine_dir"
+step "wine prefix (in the background)"
+scripts/wine-prefix.sh "$WINEPREFIX" </dev/null >"$wine_dir/prefix.log" 2>&1 &
+prefix_job=$!
+
+step "Windows cross build"
+cmake --preset windows >/dev/null
+cmake --build --preset windows --parallel "$jobs"
+
+wait "$prefix_job" || { cat "$wine_dir/prefix.log" >&2; exit 1; }
+step "Windows tests under wine"
+ctest --preset windows --parallel "$jobs" "$@"
+
+step "Windows package"
+(cd "$build" && cpack >/dev/null && ls package/*.zip)
