@@ -42,7 +42,11 @@ std::uint32_t ButtonsType(HWND box) {
 }
 
 // The icon type, by the icon the box shows compared with the system's
-// icons of each type.
+// icons of each type. Windows shares the system's icons between processes,
+// so the handle alone tells them apart. Under wine every process loads its
+// own copies, and the handle that a box of another process shows is no icon
+// in this one (its bitmaps cannot be read either): there the icon reads as
+// none, never as the wrong one.
 std::uint32_t IconType(HWND box) {
   HICON shown = nullptr;
   for (int id : kIconIds) {

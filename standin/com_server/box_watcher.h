@@ -40,7 +40,9 @@ class BoxWatcher {
 };
 
 // Reads one message box window: caption, text and the type shown by its
-// buttons and icon (modality cannot be seen from outside). False when the
+// buttons and icon. Modality is not read: a task-modal box disables the
+// other enabled windows of its thread, which leaves no trace when there are
+// none, and a window can be disabled for other reasons. False when the
 // window is not a message box or not ready yet.
 bool ReadMessageBox(HWND window, platform::ShownMessage& message);
 

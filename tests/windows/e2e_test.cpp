@@ -142,8 +142,11 @@ std::string WithoutWhere(const std::string& text) {
   return std::regex_replace(text, kWhere, "in module ? at ?.");
 }
 
-// What a box's type shows on another process's screen: its buttons. Its
-// icon cannot be told from there, nor its modality.
+// What a box's type shows on another process's screen under wine: its
+// buttons. The icon is a handle of the plug-in's process that has no icon
+// behind it in another one (wine shares no system icons between processes),
+// and task modality leaves no trace on a box whose thread has no other
+// window: 0x30 reads as 0x0, the report's 0x2010 as 0x0.
 std::uint32_t SeenFromOutside(std::uint32_t type) { return type & 0xF; }
 
 constexpr std::uint32_t kWarningBox = 0x30;
