@@ -1,7 +1,7 @@
 // Whole runs under wine: vokstandin.exe serves "VOK.App" as a COM local
 // server, starts Twinfold.exe as a second process and reads its message
-// boxes from the screen. Each run is checked against what Part of the
-// plug-in's behaviour it shows (messages, exit codes, mirrored objects),
+// boxes from the screen. Each run is checked against the behaviour of the
+// plug-in that it shows (messages, exit codes, mirrored objects),
 // and against the same scenario run in this very process with no COM at
 // all: whatever COM carries must arrive as it was sent.
 #include <gtest/gtest.h>
@@ -24,6 +24,7 @@
 #include "plugin/vok_plugins.h"
 #include "standin/com_server/box_watcher.h"
 #include "standin/session.h"
+#include "tests/render/in_process_run.h"
 
 namespace {
 
@@ -106,33 +107,11 @@ json RunThroughCom(const json& scenario, const std::wstring& name) {
 // The same scenario with the plug-in in this process, ended as its entry
 // ends a run.
 json RunInProcess(const json& scenario) {
-  platform::SetUpFloatingPoint();
-  platform::SetDecimalSeparator('.');
-  std::vector<platform::ShownMessage> messages;
-  platform::SetMessageBoxSink(
-      [&](std::string_view caption, std::string_view text, std::uint32_t type) {
-        messages.push_back({std::string(caption), type, std::string(text)});
-      });
-  standin::Session session(standin::ParseScenario(scenario));
-  int exit_code = 0;
-  {
-    host::ClassRegistration registration("VOK.App", [&] { return session.App(); });
-    try {
-      RunPlugin();
-    } catch (const platform::Error& error) {
-      platform::ShowReport(error);
-      exit_code = 1;
-    }
-    HostApp.reset();
-    MirrorPlane = {};
-  }
-  platform::SetMessageBoxSink({});
-  return session.ResultJson(messages, exit_code);
+  return render_test::RunInProcess(standin::ParseScenario(scenario));
 }
 
 json Example(const std::string& name) {
-  std::ifstream in(std::string(TWINFOLD_SOURCE_DIR) + "/examples/" + name, std::ios::binary);
-  return json::parse(std::string(std::istreambuf_iterator<char>(in), {}));
+  return standin::ReadJsonFile(render_test::ExamplePath(name));
 }
 
 // The report's module and offset, which differ between the two runs.
