@@ -86,7 +86,13 @@ class Malformed : public std::runtime_error {
 struct SocketServer::Impl {
   struct Connection : wire::ObjectMap {
     Connection(Impl& server, UniqueFd fd) : server(server), fd(std::move(fd)) {}
-    ~Connection() override { server.handles -= table.size(); }
+    // The objects go first, so that a count of no live handles means that
+    // every object of the connection has been released.
+    ~Connection() override {
+      const std::size_t held = table.size();
+      table.clear();
+      server.handles -= held;
+    }
 
     wire::Handle ToHandle(const host::ObjectRef& object) override {
       if (table.size() >= kMaxHandlesPerConnection) {
