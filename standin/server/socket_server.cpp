@@ -381,10 +381,9 @@ struct SocketServer::Impl {
       for (Connection& c : connections) {
         if (i < polled.size() && polled[i++].revents != 0) OnReadable(c);
       }
-      connections.remove_if([&](const Connection& c) {
-        if (c.closing) --open;
-        return c.closing;
-      });
+      // Counted once the closed ones are gone, objects and all.
+      connections.remove_if([](const Connection& c) { return c.closing; });
+      open = connections.size();
       if (polled[1].revents != 0) Accept();
     }
   }
