@@ -35,16 +35,23 @@ ReceiveResult ReceiveExactly(int fd, char* out, std::size_t size, std::string& e
 
 }  // namespace
 
-bool SendAll(int fd, std::string_view bytes) {
+SendResult SendAll(int fd, std::string_view bytes, std::string& error) {
   while (!bytes.empty()) {
     const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (n >= 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (errno != EINTR) {
-      return false;
+    } else if (errno == EINTR) {
+      continue;
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      return SendResult::TimedOut;
+    } else if (errno == EPIPE || errno == ECONNRESET) {
+      return SendResult::Closed;
+    } else {
+      error = std::strerror(errno);
+      return SendResult::Failed;
     }
   }
-  return true;
+  return SendResult::Sent;
 }
 
 ReceiveResult ReceiveFrame(int fd, std::string& payload, std::string& error) {

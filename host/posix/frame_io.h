@@ -6,9 +6,15 @@
 
 namespace host::posix {
 
+enum class SendResult {
+  Sent,      // every byte has gone
+  Closed,    // the peer has gone
+  TimedOut,  // the socket's send timeout ran out
+  Failed,    // the connection failed (`error` says how)
+};
+
 // Sends all of `bytes`, retrying after interruptions, never raising SIGPIPE.
-// Returns false when the peer has gone or the socket's send timeout ran out.
-bool SendAll(int fd, std::string_view bytes);
+SendResult SendAll(int fd, std::string_view bytes, std::string& error);
 
 enum class ReceiveResult {
   Frame,      // `payload` holds one whole payload

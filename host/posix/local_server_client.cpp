@@ -2,7 +2,6 @@
 #include "host/posix/local_server_client.h"
 
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <sys/un.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include "host/backend.h"
 #include "host/dispatch.h"
 #include "host/posix/frame_io.h"
+#include "host/posix/local_socket.h"
 #include "host/posix/rendezvous.h"
 #include "host/posix/unique_fd.h"
 #include "host/posix/wire.h"
@@ -32,14 +32,6 @@ std::atomic<std::int64_t> reply_timeout_ms{kDefaultReplyTimeout.count()};
 [[noreturn]] void RaiseFailure(const wire::FailedReply& failure) {
   if (failure.kind == wire::FailureKind::Exception) RaiseHostException(failure.description);
   RaiseStatus(failure.status, failure.description);
-}
-
-void SetTimeouts(int fd, std::int64_t ms) {
-  timeval limit{};
-  limit.tv_sec = static_cast<time_t>(ms / 1000);
-  limit.tv_usec = static_cast<suseconds_t>((ms % 1000) * 1000);
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
 }
 
 class Proxy;
@@ -77,7 +69,8 @@ class Connection : public std::enable_shared_from_this<Connection>, private wire
     try {
       const std::string frame = wire::EncodeRequest(wire::ReleaseRequest{handle}, *this);
       std::lock_guard lock(mutex_);
-      if (!broken_ && !SendAll(fd_.get(), frame)) broken_ = true;
+      std::string error;
+      if (!broken_ && SendAll(fd_.get(), frame, error) != SendResult::Sent) broken_ = true;
     } catch (...) {
       // Releasing must not fail; the server drops the handle on disconnect.
     }
@@ -104,14 +97,22 @@ class Connection : public std::enable_shared_from_this<Connection>, private wire
     if (broken_) return ReceiveResult::Closed;
     const std::int64_t timeout_ms = reply_timeout_ms.load();
     if (timeout_ms != applied_timeout_ms_) {
-      SetTimeouts(fd_.get(), timeout_ms);
+      SetTimeouts(fd_.get(), std::chrono::milliseconds(timeout_ms));
       applied_timeout_ms_ = timeout_ms;
     }
     ReceiveResult received = ReceiveResult::Closed;
-    if (SendAll(fd_.get(), frame)) {
-      received = ReceiveFrame(fd_.get(), payload, error);
-    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      received = ReceiveResult::TimedOut;  // the server stopped taking requests
+    switch (SendAll(fd_.get(), frame, error)) {
+      case SendResult::Sent:
+        received = ReceiveFrame(fd_.get(), payload, error);
+        break;
+      case SendResult::TimedOut:
+        received = ReceiveResult::TimedOut;  // the server stopped taking requests
+        break;
+      case SendResult::Closed:
+        break;
+      case SendResult::Failed:
+        received = ReceiveResult::Failed;
+        break;
     }
     if (received != ReceiveResult::Frame) broken_ = true;
     return received;
@@ -198,10 +199,8 @@ UniqueFd ConnectSocket(std::string_view prog_id) {
   UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!fd) RaiseStatus(kStatusServerUnavailable, std::string("socket: ") + std::strerror(errno));
   // Also bounds the connect, which waits while the server's backlog is full.
-  SetTimeouts(fd.get(), reply_timeout_ms.load());
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  SetTimeouts(fd.get(), std::chrono::milliseconds(reply_timeout_ms.load()));
+  const sockaddr_un address = LocalAddress(path);
   int rc;
   do {
     rc = ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);

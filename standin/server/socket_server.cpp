@@ -16,6 +16,7 @@
 #include "host/dispatch.h"
 #include "host/posix/frame_io.h"
 #include "host/posix/local_server_client.h"
+#include "host/posix/local_socket.h"
 #include "host/posix/rendezvous.h"
 #include "host/posix/unique_fd.h"
 #include "host/posix/wire.h"
@@ -37,18 +38,11 @@ constexpr std::int32_t kStatusOutOfMemory = static_cast<std::int32_t>(0x8007000E
 
 std::string ErrnoText() { return std::strerror(errno); }
 
-sockaddr_un AddressOf(const std::string& path) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  return address;
-}
-
 // Whether something answers on the socket file at `path`.
 bool SomeoneListens(const std::string& path) {
   UniqueFd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!probe) return false;
-  const sockaddr_un address = AddressOf(path);
+  const sockaddr_un address = host::posix::LocalAddress(path);
   return ::connect(probe.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
 }
 
@@ -167,7 +161,7 @@ struct SocketServer::Impl {
     }
     listener = UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!listener) Fail("Cannot make a socket: " + ErrnoText() + ".");
-    const sockaddr_un address = AddressOf(path);
+    const sockaddr_un address = host::posix::LocalAddress(path);
     auto bind = [&] {
       return ::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
     };
@@ -207,10 +201,7 @@ struct SocketServer::Impl {
       UniqueFd fd(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
       if (!fd) return;  // nothing more waiting (or a transient failure)
       ++accepted;
-      timeval limit{};
-      limit.tv_sec = static_cast<time_t>(options.send_timeout.count() / 1000);
-      limit.tv_usec = static_cast<suseconds_t>((options.send_timeout.count() % 1000) * 1000);
-      ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+      host::posix::SetTimeouts(fd.get(), options.send_timeout);
       ucred peer{};
       socklen_t size = sizeof peer;
       if (::getsockopt(fd.get(), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
@@ -240,10 +231,14 @@ struct SocketServer::Impl {
       for (wire::Handle handle : connection.fresh) connection.Release(handle);
       frame = wire::EncodeReply(FailureOf(std::current_exception()), connection);
     }
-    if (!host::posix::SendAll(connection.fd.get(), frame)) {
+    std::string error;
+    const host::posix::SendResult sent = host::posix::SendAll(connection.fd.get(), frame, error);
+    if (sent != host::posix::SendResult::Sent) {
       // A client that has gone needs no note; one that stalls the others does.
-      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      if (sent == host::posix::SendResult::TimedOut) {
         Log("dropped a client that does not take its replies");
+      } else if (sent == host::posix::SendResult::Failed) {
+        Log("dropped a client whose connection failed: " + error);
       }
       connection.closing = true;
     }

@@ -1,13 +1,13 @@
 #include "tests/transport/raw_client.h"
 
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <sys/un.h>
 
 #include <cstring>
 #include <stdexcept>
 
 #include "host/posix/frame_io.h"
+#include "host/posix/local_socket.h"
 
 namespace transport_test {
 
@@ -16,18 +16,25 @@ namespace wire = host::wire;
 
 RawClient::RawClient(const std::string& path)
     : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-  timeval limit{10, 0};
-  ::setsockopt(fd_.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  host::posix::SetTimeouts(fd_.get(), std::chrono::seconds(10));
+  const sockaddr_un address = host::posix::LocalAddress(path);
   if (::connect(fd_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     throw std::runtime_error("cannot connect to " + path + ": " + std::strerror(errno));
   }
 }
 
 void RawClient::Send(std::string_view bytes) {
-  if (!host::posix::SendAll(fd_.get(), bytes)) throw std::runtime_error("send failed");
+  std::string error;
+  switch (host::posix::SendAll(fd_.get(), bytes, error)) {
+    case host::posix::SendResult::Sent:
+      return;
+    case host::posix::SendResult::Closed:
+      throw std::runtime_error("send failed: the server has closed the connection");
+    case host::posix::SendResult::TimedOut:
+      throw std::runtime_error("send failed: the server took nothing for ten seconds");
+    case host::posix::SendResult::Failed:
+      throw std::runtime_error("send failed: " + error);
+  }
 }
 
 void RawClient::Send(const wire::Request& request) { Send(wire::EncodeRequest(request, *this)); }

@@ -18,6 +18,7 @@
 #include "host/backend.h"
 #include "host/dispatch.h"
 #include "host/posix/local_server_client.h"
+#include "host/posix/local_socket.h"
 #include "host/posix/unique_fd.h"
 #include "platform/error.h"
 #include "standin/server/socket_server.h"
@@ -157,9 +158,7 @@ TEST(Rendezvous, WithoutAServerTheClassIsNotRegistered) {
 // was killed does.
 void LeaveStaleSocket(const std::string& path) {
   host::posix::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM, 0));
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  const sockaddr_un address = host::posix::LocalAddress(path);
   ASSERT_EQ(::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
 }
 

@@ -14,6 +14,7 @@
 #include "host/backend.h"
 #include "host/posix/frame_io.h"
 #include "host/posix/local_server_client.h"
+#include "host/posix/local_socket.h"
 #include "host/posix/rendezvous.h"
 #include "host/posix/unique_fd.h"
 #include "host/posix/wire.h"
@@ -37,6 +38,13 @@ struct NoObjects : wire::ObjectMap {
   host::ObjectRef FromHandle(wire::Handle) override { return nullptr; }
 };
 
+// Sends what the scripted server says, whether or not the client still
+// listens.
+void Send(int fd, std::string_view bytes) {
+  std::string ignored;
+  host::posix::SendAll(fd, bytes, ignored);
+}
+
 // A server of one connection that accepts the connect as the real one does
 // and then does `next` with the connection after reading the next request.
 class ScriptedServer {
@@ -46,10 +54,7 @@ class ScriptedServer {
   explicit ScriptedServer(Script next) : next_(std::move(next)) {
     host::posix::PrepareDirectory(host::posix::RendezvousDirectory());
     listener_ = UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string path = host::posix::SocketPath(kProgId);
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    const sockaddr_un address = host::posix::LocalAddress(host::posix::SocketPath(kProgId));
     if (::bind(listener_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(listener_.get(), 4) != 0) {
       throw std::runtime_error("cannot listen");
@@ -71,7 +76,7 @@ class ScriptedServer {
     if (host::posix::ReceiveFrame(fd.get(), payload, error) != host::posix::ReceiveResult::Frame) {
       return;
     }
-    host::posix::SendAll(fd.get(), wire::EncodeReply(wire::ConnectedReply{1}, none));
+    Send(fd.get(), wire::EncodeReply(wire::ConnectedReply{1}, none));
     if (host::posix::ReceiveFrame(fd.get(), payload, error) != host::posix::ReceiveResult::Frame) {
       return;
     }
@@ -105,24 +110,24 @@ TEST(VanishingServer, AFailingServerGivesASystemErrorAndBreaksTheConnection) {
       {"closes in the middle of its answer",
        [&](int fd) {
          const std::string frame = wire::EncodeReply(wire::LookedUpReply{true, 1}, none);
-         host::posix::SendAll(fd, frame.substr(0, frame.size() - 2));
+         Send(fd, frame.substr(0, frame.size() - 2));
        },
        host::kStatusServerUnavailable, "The RPC server is unavailable."},
       {"answers with an empty frame",
        [](int fd) {
-         host::posix::SendAll(fd, Bytes().u32(0).payload());
+         Send(fd, Bytes().u32(0).payload());
          WaitForClose(fd);
        },
        host::posix::kStatusProtocolError, "A remote procedure call (RPC) protocol error occurred:"},
       {"answers with garbage",
        [](int fd) {
-         host::posix::SendAll(fd, Bytes().u8(0x55).u32(7).frame());
+         Send(fd, Bytes().u8(0x55).u32(7).frame());
          WaitForClose(fd);
        },
        host::posix::kStatusProtocolError, "A remote procedure call (RPC) protocol error occurred:"},
       {"answers a look-up as if it were a connect",
        [&](int fd) {
-         host::posix::SendAll(fd, wire::EncodeReply(wire::ConnectedReply{2}, none));
+         Send(fd, wire::EncodeReply(wire::ConnectedReply{2}, none));
          WaitForClose(fd);
        },
        host::posix::kStatusProtocolError,
@@ -160,10 +165,7 @@ TEST(VanishingServer, AServerThatNeverAcceptsTimesOut) {
   TempRuntimeDir runtime;
   host::posix::PrepareDirectory(runtime.rendezvous());
   UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const std::string path = host::posix::SocketPath(kProgId);
-  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  const sockaddr_un address = host::posix::LocalAddress(host::posix::SocketPath(kProgId));
   ASSERT_EQ(::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
   ASSERT_EQ(::listen(listener.get(), 0), 0);
 
