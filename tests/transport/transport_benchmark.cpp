@@ -1,13 +1,24 @@
 // What a host call costs over the local socket, beside the same call in
-// process and the codec alone.
+// process and the codec alone; and what a whole run of a plug-in program
+// costs, with how soon the host notices that the program has ended.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "host/auto_object.h"
 #include "host/backend.h"
 #include "host/posix/wire.h"
+#include "platform/message_box.h"
+#include "standin/server/plugin_runner.h"
+#include "standin/session.h"
 #include "tests/transport/fake_host.h"
 #include "tests/transport/runtime_dir.h"
 #include "tests/transport/served_host.h"
@@ -93,6 +104,66 @@ void BM_EncodeAndDecodeACall(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EncodeAndDecodeACall);
+
+std::int64_t MonotonicNanoseconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+double Median(std::vector<double> samples) {
+  if (samples.empty()) return 0;
+  std::sort(samples.begin(), samples.end());
+  return samples[samples.size() / 2];
+}
+
+// From the last moment of a plug-in that ends at once (it writes the clock
+// just before it exits) to the return of RunPlugin: the time the host takes
+// to learn that the program has ended and to stop serving it.
+void BM_PluginEndNoticed(benchmark::State& state) {
+  TempRuntimeDir runtime;
+  const std::string stamp = runtime.path() + "/stamp";
+  ::setenv("ENDING_CLIENT_STAMP", stamp.c_str(), 1);
+  std::vector<double> noticed_us;
+  for (auto _ : state) {
+    const standin::RunOutcome outcome =
+        standin::RunPlugin(Host(), ENDING_CLIENT_PATH, std::chrono::seconds(60));
+    const std::int64_t returned = MonotonicNanoseconds();
+    std::int64_t ended = 0;
+    std::ifstream(stamp) >> ended;
+    if (outcome.exit_code != 0 || ended == 0) {
+      state.SkipWithError("the plug-in did not end as it should");
+      break;
+    }
+    noticed_us.push_back(static_cast<double>(returned - ended) / 1000.0);
+  }
+  ::unsetenv("ENDING_CLIENT_STAMP");
+  state.counters["noticed_after_exit_us"] = Median(noticed_us);
+}
+BENCHMARK(BM_PluginEndNoticed)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Twinfold mirroring the sample level in a served session, started and
+// waited for as `vokstandin run` does.
+void BM_RunSampleLevelOverSocket(benchmark::State& state) {
+  TempRuntimeDir runtime;
+  const standin::Scenario scenario =
+      standin::LoadScenario(std::string(TWINFOLD_SOURCE_DIR) + "/examples/sample_level.json");
+  std::size_t calls = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    standin::Session session(scenario);
+    state.ResumeTiming();
+    const standin::RunOutcome outcome =
+        standin::RunPlugin(session.App(), TWINFOLD_PATH, std::chrono::seconds(60));
+    if (outcome.exit_code != 0 || outcome.messages.size() != 1) {
+      state.SkipWithError("Twinfold did not finish as it should");
+      break;
+    }
+    calls = session.trace().size();
+  }
+  state.counters["host_calls"] = static_cast<double>(calls);
+}
+BENCHMARK(BM_RunSampleLevelOverSocket)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace transport_test
