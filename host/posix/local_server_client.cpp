@@ -109,6 +109,9 @@ class Connection : public std::enable_shared_from_this<Connection>, private wire
         received = ReceiveResult::TimedOut;  // the server stopped taking requests
         break;
       case SendResult::Closed:
+        // A server that hung up may have said why first (too busy, not
+        // this user): that reply is still there to read.
+        received = ReceiveFrame(fd_.get(), payload, error);
         break;
       case SendResult::Failed:
         received = ReceiveResult::Failed;

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <iostream>
 #include <list>
@@ -32,7 +34,13 @@ namespace wire = host::wire;
 // fails instead of letting one client use up the host's memory.
 constexpr std::size_t kMaxHandlesPerConnection = 1u << 20;
 constexpr std::size_t kReadChunk = 64 * 1024;
+// A buffer that has emptied gives its memory back once it holds this much.
+constexpr std::size_t kKeptCapacity = 1u << 20;
+// How long accepting rests after a failure that a retry would only repeat.
+constexpr int kAcceptPauseMs = 100;
 constexpr std::int32_t kStatusOutOfMemory = static_cast<std::int32_t>(0x8007000E);
+constexpr std::int32_t kStatusServerTooBusy = static_cast<std::int32_t>(0x800706BB);
+constexpr const char* kServerTooBusyText = "The RPC server is too busy to complete this operation.";
 
 [[noreturn]] void Fail(const std::string& what) { throw ServerError(what); }
 
@@ -69,6 +77,21 @@ wire::FailedReply FailureOf(std::exception_ptr raised) {
   }
 }
 
+// Replies that carry no object, for connections that are refused before
+// they have a handle table.
+struct NoObjects : wire::ObjectMap {
+  wire::Handle ToHandle(const host::ObjectRef&) override {
+    throw wire::WireError("an object in a refusal");
+  }
+  host::ObjectRef FromHandle(wire::Handle) override { return nullptr; }
+};
+
+// Lets a buffer that has emptied give back what a large message made it
+// take.
+void ReleaseIfLarge(std::string& buffer) {
+  if (buffer.empty() && buffer.capacity() > kKeptCapacity) std::string().swap(buffer);
+}
+
 // A message that breaks the rules of the protocol: the connection ends.
 class Malformed : public std::runtime_error {
  public:
@@ -86,6 +109,7 @@ struct SocketServer::Impl {
       const std::size_t held = table.size();
       table.clear();
       server.handles -= held;
+      server.held -= counted;
     }
 
     wire::Handle ToHandle(const host::ObjectRef& object) override {
@@ -112,9 +136,14 @@ struct SocketServer::Impl {
       if (table.erase(handle) != 0) --server.handles;
     }
 
+    std::size_t pending() const { return output.size() - sent; }
+
     Impl& server;
     UniqueFd fd;
-    std::string input;
+    std::string input;   // what has arrived and is not handled yet
+    std::string output;  // replies; those before `sent` have gone
+    std::size_t sent = 0;
+    std::size_t counted = 0;  // the part of `held` that is this connection's
     bool connected = false;
     bool closing = false;
     std::unordered_map<wire::Handle, host::ObjectRef> table;
@@ -130,13 +159,19 @@ struct SocketServer::Impl {
   ino_t socket_inode = 0;
   UniqueFd listener;
   UniqueFd wake_read, wake_write;
+  // Kept open to be given up when descriptors run out, so that the waiting
+  // connection can still be accepted and refused.
+  UniqueFd spare;
   std::list<Connection> connections;
+  bool accept_trouble_noted = false;
+  std::chrono::steady_clock::time_point accept_paused_until;
 
   std::atomic<bool> stop{false};
   std::atomic<bool> stop_when_idle{false};
   std::atomic<std::size_t> open{0};
   std::atomic<std::size_t> accepted{0};
   std::atomic<std::size_t> handles{0};
+  std::atomic<std::size_t> held{0};
 
   void Log(const std::string& text) {
     if (options.log) {
@@ -196,12 +231,78 @@ struct SocketServer::Impl {
     }
   }
 
+  static UniqueFd OpenSpare() { return UniqueFd(::open("/dev/null", O_RDONLY | O_CLOEXEC)); }
+
+  UniqueFd AcceptOne() {
+    return UniqueFd(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+  }
+
+  // Tells a connection why it is not served, as far as its socket takes it
+  // at once, and closes it.
+  static void Refuse(UniqueFd fd, std::int32_t status, const std::string& text) {
+    NoObjects none;
+    const std::string frame =
+        wire::EncodeReply(wire::FailedReply{wire::FailureKind::Status, status, text}, none);
+    [[maybe_unused]] ssize_t n =
+        ::send(fd.get(), frame.data(), frame.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  }
+
+  // Notes a trouble with accepting once, until a connection is served
+  // again, so that a flood of refusals does not flood the log.
+  void NoteOnce(const std::string& text) {
+    if (accept_trouble_noted) return;
+    Log(text);
+    accept_trouble_noted = true;
+  }
+
+  void PauseAccepting(int error) {
+    NoteOnce(std::string("cannot accept connections: ") + std::strerror(error) +
+             "; trying again every " + std::to_string(kAcceptPauseMs) + " ms");
+    accept_paused_until =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kAcceptPauseMs);
+  }
+
+  bool AcceptPaused() const { return std::chrono::steady_clock::now() < accept_paused_until; }
+
+  enum class Spared { NoneWaiting, Refused, Failed };
+
+  // Out of descriptors: the spare one makes room to take the waiting
+  // connection off the queue and refuse it, so that its client hears at
+  // once instead of waiting for its time-out.
+  Spared RefuseWithSpare() {
+    if (!spare) spare = OpenSpare();  // lost earlier; one may have come free
+    if (!spare) return Spared::Failed;
+    spare.reset();
+    UniqueFd fd = AcceptOne();
+    const int error = errno;
+    if (fd) {
+      ++accepted;
+      NoteOnce("refusing connections: the process has no file descriptor left for them");
+      Refuse(std::move(fd), kStatusServerTooBusy, kServerTooBusyText);
+    }
+    spare = OpenSpare();
+    if (!fd) return error == EAGAIN || error == EWOULDBLOCK ? Spared::NoneWaiting : Spared::Failed;
+    return spare ? Spared::Refused : Spared::Failed;
+  }
+
+  // Takes every waiting connection: serves it, or refuses it and closes it
+  // at once. A failure that would only repeat pauses accepting for a while
+  // rather than have the loop spin on it.
   void Accept() {
     while (true) {
-      UniqueFd fd(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
-      if (!fd) return;  // nothing more waiting (or a transient failure)
+      UniqueFd fd = AcceptOne();
+      if (!fd) {
+        const int error = errno;
+        if (error == EAGAIN || error == EWOULDBLOCK) return;
+        if (error == EINTR || error == ECONNABORTED || error == EPROTO) continue;
+        if (error == EMFILE || error == ENFILE) {
+          const Spared spared = RefuseWithSpare();
+          if (spared == Spared::NoneWaiting) return;
+          if (spared == Spared::Refused) continue;
+        }
+        return PauseAccepting(error);
+      }
       ++accepted;
-      host::posix::SetTimeouts(fd.get(), options.send_timeout);
       ucred peer{};
       socklen_t size = sizeof peer;
       if (::getsockopt(fd.get(), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
@@ -209,20 +310,87 @@ struct SocketServer::Impl {
         Log("refused a connection from uid " + std::to_string(peer.uid) + " (pid " +
             std::to_string(peer.pid) + "): it serves only uid " +
             std::to_string(options.allowed_uid));
-        Connection refused(*this, std::move(fd));
-        Send(refused, wire::FailedReply{wire::FailureKind::Status, host::posix::kStatusAccessDenied,
-                                        "Access is denied: the host serves only its own user."});
+        Refuse(std::move(fd), host::posix::kStatusAccessDenied,
+               "Access is denied: the host serves only its own user.");
         continue;
       }
+      if (connections.size() >= options.max_connections) {
+        NoteOnce("refusing connections: " + std::to_string(connections.size()) +
+                 " are open, as many as this host serves at once");
+        Refuse(std::move(fd), kStatusServerTooBusy, kServerTooBusyText);
+        continue;
+      }
+      accept_trouble_noted = false;
       connections.emplace_back(*this, std::move(fd));
       ++open;
     }
   }
 
-  // Sends a reply. Objects in it get handles as it is encoded; when it
-  // cannot be encoded (too large, too many objects) those handles are
-  // dropped again and the failure is sent instead.
+  // Counts what a connection holds now into `held`.
+  void Recount(Connection& connection) {
+    const std::size_t now = connection.input.size() + connection.pending();
+    held = held - connection.counted + now;
+    connection.counted = now;
+  }
+
+  // Ends a connection at once: what it holds is let go of now, the
+  // connection itself at the end of the loop's round.
+  void Drop(Connection& connection) {
+    connection.closing = true;
+    std::string().swap(connection.input);
+    std::string().swap(connection.output);
+    connection.sent = 0;
+    Recount(connection);
+  }
+
+  // While all connections together hold more than they may, drops the one
+  // that holds the most.
+  void KeepHeldWithinLimit() {
+    while (held > options.max_held_bytes) {
+      Connection* largest = nullptr;
+      for (Connection& c : connections) {
+        if (largest == nullptr || c.counted > largest->counted) largest = &c;
+      }
+      if (largest == nullptr || largest->counted == 0) return;
+      Log("dropped a connection holding " + std::to_string(largest->counted) +
+          " bytes: all connections together may hold " + std::to_string(options.max_held_bytes));
+      Drop(*largest);
+    }
+  }
+
+  // Sends what the socket takes of the waiting replies, without waiting.
+  void Flush(Connection& connection) {
+    while (connection.pending() > 0) {
+      const ssize_t n = ::send(connection.fd.get(), connection.output.data() + connection.sent,
+                               connection.pending(), MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (n >= 0) {
+        connection.sent += static_cast<std::size_t>(n);
+      } else if (errno == EINTR) {
+        continue;
+      } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        break;
+      } else {
+        // A client that has gone needs no note.
+        if (errno != EPIPE && errno != ECONNRESET) {
+          Log("dropped a client whose connection failed: " + ErrnoText());
+        }
+        return Drop(connection);
+      }
+    }
+    if (connection.pending() == 0) {
+      connection.output.clear();
+      connection.sent = 0;
+      ReleaseIfLarge(connection.output);
+    }
+    Recount(connection);
+  }
+
+  // Sends a reply, or keeps what the socket does not take at once for
+  // later. Objects in it get handles as it is encoded; when it cannot be
+  // encoded (too large, too many objects) those handles are dropped again
+  // and the failure is sent instead.
   void Send(Connection& connection, const wire::Reply& reply) {
+    if (connection.closing) return;
     std::string frame;
     connection.fresh.clear();
     try {
@@ -231,17 +399,19 @@ struct SocketServer::Impl {
       for (wire::Handle handle : connection.fresh) connection.Release(handle);
       frame = wire::EncodeReply(FailureOf(std::current_exception()), connection);
     }
-    std::string error;
-    const host::posix::SendResult sent = host::posix::SendAll(connection.fd.get(), frame, error);
-    if (sent != host::posix::SendResult::Sent) {
-      // A client that has gone needs no note; one that stalls the others does.
-      if (sent == host::posix::SendResult::TimedOut) {
-        Log("dropped a client that does not take its replies");
-      } else if (sent == host::posix::SendResult::Failed) {
-        Log("dropped a client whose connection failed: " + error);
-      }
-      connection.closing = true;
+    if (connection.pending() == 0) {
+      connection.output = std::move(frame);
+      connection.sent = 0;
+    } else {
+      connection.output.append(frame);
     }
+    Flush(connection);
+    if (connection.pending() > options.max_pending_reply_bytes) {
+      Log("dropped a client that does not take its replies: " +
+          std::to_string(connection.pending()) + " bytes of them are waiting");
+      Drop(connection);
+    }
+    KeepHeldWithinLimit();
   }
 
   host::ObjectRef Target(Connection& connection, wire::Handle handle) {
@@ -324,6 +494,8 @@ struct SocketServer::Impl {
     } while (n < 0 && errno == EINTR);
     if (n > 0) {
       connection.input.append(chunk, static_cast<std::size_t>(n));
+      Recount(connection);
+      KeepHeldWithinLimit();
       HandleWholeMessages(connection);
     } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
       connection.closing = true;
@@ -350,7 +522,11 @@ struct SocketServer::Impl {
       Send(connection, ProtocolFailure(e.what()));
       connection.closing = true;
     }
+    // A dropped connection has let go of its input already.
+    if (connection.closing) return;
     connection.input.erase(0, at);
+    ReleaseIfLarge(connection.input);
+    Recount(connection);
   }
 
   bool Done() const { return stop || (stop_when_idle && connections.empty()); }
@@ -360,9 +536,19 @@ struct SocketServer::Impl {
     while (!Done()) {
       polled.clear();
       polled.push_back({wake_read.get(), POLLIN, 0});
-      polled.push_back({listener.get(), POLLIN, 0});
-      for (Connection& c : connections) polled.push_back({c.fd.get(), POLLIN, 0});
-      if (::poll(polled.data(), polled.size(), -1) < 0) {
+      const bool paused = AcceptPaused();
+      polled.push_back({paused ? -1 : listener.get(), POLLIN, 0});
+      for (Connection& c : connections) {
+        const short events = c.pending() > 0 ? POLLIN | POLLOUT : POLLIN;
+        polled.push_back({c.fd.get(), events, 0});
+      }
+      int timeout_ms = -1;
+      if (paused) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+            accept_paused_until - std::chrono::steady_clock::now());
+        timeout_ms = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 1));
+      }
+      if (::poll(polled.data(), polled.size(), timeout_ms) < 0) {
         if (errno == EINTR) continue;
         Fail("The server's poll failed: " + ErrnoText() + ".");
       }
@@ -374,7 +560,11 @@ struct SocketServer::Impl {
       // Connections first, in the order polled, then the new ones.
       std::size_t i = 2;
       for (Connection& c : connections) {
-        if (i < polled.size() && polled[i++].revents != 0) OnReadable(c);
+        if (i >= polled.size()) break;
+        const short revents = polled[i++].revents;
+        if (revents == 0 || c.closing) continue;
+        if (c.pending() > 0 && (revents & (POLLOUT | POLLERR | POLLHUP)) != 0) Flush(c);
+        if (!c.closing && (revents & (POLLIN | POLLERR | POLLHUP)) != 0) OnReadable(c);
       }
       // Counted once the closed ones are gone, objects and all.
       connections.remove_if([](const Connection& c) { return c.closing; });
@@ -393,6 +583,7 @@ SocketServer::SocketServer(std::string prog_id, host::ObjectRef root, ServerOpti
   if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) Fail("Cannot make a pipe: " + ErrnoText());
   impl_->wake_read = UniqueFd(wake[0]);
   impl_->wake_write = UniqueFd(wake[1]);
+  impl_->spare = Impl::OpenSpare();
   impl_->Bind();
 }
 
@@ -418,5 +609,6 @@ const std::string& SocketServer::socket_path() const { return impl_->path; }
 std::size_t SocketServer::open_connections() const { return impl_->open; }
 std::size_t SocketServer::accepted_connections() const { return impl_->accepted; }
 std::size_t SocketServer::live_handles() const { return impl_->handles; }
+std::size_t SocketServer::held_bytes() const { return impl_->held; }
 
 }  // namespace standin

@@ -7,13 +7,24 @@
 // and by-reference outputs get handles there, and die when the client
 // releases them or disconnects. Peers of another user are refused, and a
 // malformed message is answered with an error and its connection closed.
+//
+// Nothing a client does can stall the loop or use up the host: sockets never
+// block (a reply that the client does not take at once waits in the
+// connection's buffer), and what the connections may hold is capped:
+//   - at most `max_connections` are open; one more is told that the server
+//     is too busy and closed at once, and so is one that arrives when the
+//     process has no descriptor left for it;
+//   - a connection whose waiting replies pass `max_pending_reply_bytes` is
+//     dropped;
+//   - unfinished requests and waiting replies of all connections together
+//     may take `max_held_bytes`; past that the connection holding the most
+//     is dropped.
 #pragma once
 
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -32,12 +43,19 @@ class ServerError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The caps' defaults: far below the usual descriptor limit of 1024, room
+// for two of the largest replies (16 MiB each) on one connection and for
+// four in all.
+inline constexpr std::size_t kMaxConnections = 64;
+inline constexpr std::size_t kMaxPendingReplyBytes = 32u << 20;
+inline constexpr std::size_t kMaxHeldBytes = 64u << 20;
+
 struct ServerOptions {
   // Peers whose credentials name another user are refused.
   uid_t allowed_uid = ::geteuid();
-  // A client that does not take its reply within this time is dropped, so
-  // that it cannot stall the others.
-  std::chrono::milliseconds send_timeout{10'000};
+  std::size_t max_connections = kMaxConnections;
+  std::size_t max_pending_reply_bytes = kMaxPendingReplyBytes;
+  std::size_t max_held_bytes = kMaxHeldBytes;
   // Where notes about refused or dropped connections go; by default
   // standard error, prefixed "vokstandin: ".
   std::function<void(std::string_view)> log;
@@ -68,6 +86,9 @@ class SocketServer {
   std::size_t open_connections() const;
   std::size_t accepted_connections() const;
   std::size_t live_handles() const;
+  // Bytes of unfinished requests and waiting replies, all connections
+  // together.
+  std::size_t held_bytes() const;
 
  private:
   struct Impl;
