@@ -17,6 +17,9 @@
 #include "standin/cli/render_command.h"
 #include "standin/cli/result_file.h"
 #include "standin/cli/scenario_file.h"
+#include "standin/files/json_text.h"
+#include "standin/files/result_json.h"
+#include "standin/files/scenario_json.h"
 #include "standin/server/plugin_runner.h"
 #include "standin/session.h"
 
@@ -68,7 +71,9 @@ int Run(const RunOptions& options) {
   } else {
     std::cerr << "vokstandin: " << options.plugin << ": " << outcome.failure << '\n';
   }
-  nlohmann::ordered_json result = session.ResultJson(outcome.messages, outcome.exit_code);
+  nlohmann::ordered_json result =
+      standin::ResultJson(session.before(), session.now(), session.trace(), session.lookups(),
+                          outcome.messages, outcome.exit_code);
   if (!outcome.exit_code) result["reason"] = outcome.failure;
   try {
     WriteFileWhole(out, standin::JsonText(result));

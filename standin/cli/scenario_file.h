@@ -5,7 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "standin/session.h"
+#include "standin/files/scenario_error.h"
+#include "standin/files/scenario_json.h"
 
 namespace vokstandin {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "host/convert.h"
-#include "standin/newell_normal.h"
+#include "standin/model/newell_normal.h"
 #include "standin/render/frame_text.h"
 #include "standin/render/show.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "standin/model.h"
+#include "standin/model/model.h"
 #include "standin/render/plane.h"
 
 namespace standin::render {

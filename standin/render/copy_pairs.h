@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "standin/model.h"
+#include "standin/model/model.h"
 #include "standin/render/run_record.h"
 
 namespace standin::render {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "standin/model.h"
+#include "standin/model/model.h"
 
 namespace standin::render {
 

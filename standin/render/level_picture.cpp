@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "host/convert.h"
-#include "standin/newell_normal.h"
+#include "standin/model/newell_normal.h"
 #include "standin/render/copy_pairs.h"
 #include "standin/render/frame_text.h"
 #include "standin/render/show.h"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "standin/model.h"
+#include "standin/model/model.h"
 #include "standin/render/plane.h"
 
 namespace standin::render {

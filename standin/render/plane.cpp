@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "standin/newell_normal.h"
+#include "standin/model/newell_normal.h"
 
 namespace standin::render {
 

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "standin/model.h"
-#include "standin/session.h"
+#include "standin/model/model.h"
+#include "standin/model/scenario.h"
 
 namespace standin::render {
 

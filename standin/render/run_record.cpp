@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "standin/json_reader.h"
-#include "standin/session.h"
+#include "standin/files/json_reader.h"
+#include "standin/files/scenario_json.h"
 
 namespace standin::render {
 namespace {

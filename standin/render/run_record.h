@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "platform/message_box.h"
-#include "standin/session.h"
+#include "standin/files/scenario_error.h"
+#include "standin/model/scenario.h"
 
 namespace standin::render {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "host/variant.h"
-#include "standin/model.h"
+#include "standin/model/model.h"
 
 namespace standin::render {
 

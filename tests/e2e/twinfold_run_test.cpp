@@ -17,8 +17,9 @@
 #include <vector>
 
 #include "platform/message_box.h"
-#include "standin/model.h"
-#include "standin/session.h"
+#include "standin/files/json_text.h"
+#include "standin/files/scenario_json.h"
+#include "standin/model/model.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "standin/model.h"
-#include "standin/session.h"
+#include "standin/model/model.h"
+#include "standin/model/scenario.h"
 
 namespace plugin_test {
 

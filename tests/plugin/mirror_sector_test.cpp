@@ -10,7 +10,7 @@
 
 #include "platform/error.h"
 #include "plugin/vok_plugins.h"
-#include "standin/newell_normal.h"
+#include "standin/model/newell_normal.h"
 #include "tests/plugin/levels.h"
 #include "tests/plugin/standin_fixture.h"
 

@@ -9,6 +9,7 @@
 #include "platform/fpu.h"
 #include "platform/message_box.h"
 #include "plugin/vok_plugins.h"
+#include "standin/files/scenario_json.h"
 #include "standin/session.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <map>
 #include <utility>
 
-#include "standin/newell_normal.h"
+#include "standin/model/newell_normal.h"
 #include "standin/render/copy_pairs.h"
 #include "standin/render/plane.h"
 #include "tests/render/in_process_run.h"

@@ -7,6 +7,8 @@
 #include "platform/number_text.h"
 #include "platform/report.h"
 #include "plugin/vok_plugins.h"
+#include "standin/files/result_json.h"
+#include "standin/session.h"
 
 namespace render_test {
 
@@ -35,7 +37,8 @@ nlohmann::json RunInProcess(const standin::Scenario& scenario) {
     HostApp.reset();
     MirrorPlane = {};
     platform::SetMessageBoxSink({});
-    return nlohmann::json(session.ResultJson(messages, exit_code));
+    return nlohmann::json(standin::ResultJson(session.before(), session.now(), session.trace(),
+                                              session.lookups(), messages, exit_code));
   }
 }
 

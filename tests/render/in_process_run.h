@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "standin/files/scenario_json.h"
 #include "standin/render/run_record.h"
-#include "standin/session.h"
 
 namespace render_test {
 

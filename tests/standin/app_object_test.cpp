@@ -1,6 +1,6 @@
 // The application object: editor state, multi-selection, current surface,
 // undo groups and keys.
-#include "standin/app_object.h"
+#include "standin/objects/app_object.h"
 
 #include "standin_fixture.h"
 

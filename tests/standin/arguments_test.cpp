@@ -1,11 +1,11 @@
 // Arguments as an automation server takes them: inputs converted, outputs
 // written into the caller's cells in the cells' types, wrong counts, types
 // and forms refused with their statuses.
-#include "standin/arguments.h"
+#include "standin/objects/arguments.h"
 
 #include <vector>
 
-#include "standin/host_object.h"
+#include "standin/objects/host_object.h"
 #include "standin_fixture.h"
 
 namespace standin::testing {

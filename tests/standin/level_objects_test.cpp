@@ -2,7 +2,8 @@
 // objects: what each member reads, writes and hands back.
 #include <functional>
 
-#include "standin/sector_object.h"
+#include "standin/files/json_text.h"
+#include "standin/objects/sector_object.h"
 #include "standin_fixture.h"
 
 namespace standin::testing {

@@ -1,5 +1,5 @@
 // Surface normals: stored, or computed from the polygon by Newell's method.
-#include "standin/newell_normal.h"
+#include "standin/model/newell_normal.h"
 
 #include <cmath>
 

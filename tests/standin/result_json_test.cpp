@@ -1,5 +1,8 @@
 // The result file: the state before and after, the trace, the messages
 // and the exit code; it loads again as the scenario of the state after.
+#include "standin/files/result_json.h"
+
+#include "standin/files/json_text.h"
 #include "standin_fixture.h"
 
 namespace standin::testing {
@@ -35,7 +38,8 @@ TEST_F(ResultTest, HoldsTheStateBeforeAndAfterTheRun) {
   Run();
   const std::vector<platform::ShownMessage> messages = {
       {"Twinfold", 0x30, "TWINFOLD HAS FINISHED."}};
-  const nlohmann::json result = session_.ResultJson(messages, 0);
+  const nlohmann::json result = ResultJson(session_.before(), session_.now(), session_.trace(),
+                                           session_.lookups(), messages, 0);
 
   const Scenario before = ParseScenario(nlohmann::ordered_json{
       {"host", result["before"]["host"]}, {"level", result["before"]["level"]}});
@@ -54,12 +58,15 @@ TEST_F(ResultTest, HoldsTheStateBeforeAndAfterTheRun) {
             nlohmann::json::parse(
                 R"([{"caption": "Twinfold", "type": 48, "text": "TWINFOLD HAS FINISHED."}])"));
   EXPECT_EQ(result["exit_code"], 0);
-  EXPECT_TRUE(session_.ResultJson({}, std::nullopt)["exit_code"].is_null());
+  EXPECT_TRUE(ResultJson(session_.before(), session_.now(), session_.trace(), session_.lookups(),
+                         {}, std::nullopt)["exit_code"]
+                  .is_null());
 }
 
 TEST_F(ResultTest, LoadsAgainAsTheScenarioOfTheStateAfter) {
   Run();
-  const std::string text = JsonText(session_.ResultJson({{"Twinfold", 0x30, "X."}}, 1));
+  const std::string text = JsonText(ResultJson(session_.before(), session_.now(), session_.trace(),
+                                               session_.lookups(), {{"Twinfold", 0x30, "X."}}, 1));
   const Scenario after = ParseScenario(nlohmann::json::parse(text));
   EXPECT_EQ(JsonText(ScenarioToJson(after)), JsonText(ScenarioToJson(session_.Snapshot())));
   ASSERT_EQ(after.level.sectors.size(), 3u);

@@ -5,7 +5,8 @@
 #include <set>
 #include <sstream>
 
-#include "standin/typed_value_json.h"
+#include "standin/files/json_text.h"
+#include "standin/files/typed_value_json.h"
 #include "standin_fixture.h"
 
 namespace standin::testing {

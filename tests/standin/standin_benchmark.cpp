@@ -7,6 +7,9 @@
 #include <sstream>
 
 #include "host/auto_object.h"
+#include "standin/files/json_text.h"
+#include "standin/files/result_json.h"
+#include "standin/files/scenario_json.h"
 #include "standin/session.h"
 
 namespace {
@@ -67,7 +70,9 @@ void BM_ResultText(benchmark::State& state) {
   std::int32_t sector = 0, surface = 0;
   for (std::int64_t i = 0; i < state.range(0); ++i)
     app.call("GetCurSF", ByRef(sector), ByRef(surface));
-  for (auto _ : state) benchmark::DoNotOptimize(standin::JsonText(session.ResultJson({}, 0)));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(standin::JsonText(standin::ResultJson(
+        session.before(), session.now(), session.trace(), session.lookups(), {}, 0)));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ResultText)->Arg(100)->Arg(10000);

@@ -11,6 +11,7 @@
 #include "host/auto_object.h"
 #include "host/dispatch.h"
 #include "platform/error.h"
+#include "standin/files/scenario_json.h"
 #include "standin/session.h"
 
 namespace standin::testing {

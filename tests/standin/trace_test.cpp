@@ -1,5 +1,6 @@
 // The call trace: every invocation with its object, member, form,
 // arguments before and after, result or failure; lookups counted apart.
+#include "standin/files/result_json.h"
 #include "standin_fixture.h"
 
 namespace standin::testing {
@@ -96,7 +97,8 @@ TEST_F(TraceTest, TheResultFileShowsTheTraceWithTypesAndPassing) {
   app.read("Level").call("GetSector", ByRef(index));
   double r = 0;
   EXPECT_NE(FailureOf([&] { app.call("GetCurSF", ByRef(r), 7); }), "");
-  const nlohmann::ordered_json result = session_.ResultJson({}, 0);
+  const nlohmann::ordered_json result =
+      ResultJson(session_.before(), session_.now(), session_.trace(), session_.lookups(), {}, 0);
   const nlohmann::json trace = result["trace"];
   ASSERT_EQ(trace.size(), 3u);
   EXPECT_EQ(trace[1], nlohmann::json::parse(R"({"object": "Level", "member": "GetSector",

@@ -16,7 +16,7 @@
 #include "platform/message_box.h"
 #include "platform/number_text.h"
 #include "plugin/vok_plugins.h"
-#include "standin/model.h"
+#include "standin/model/model.h"
 #include "standin/session.h"
 
 namespace things_test {

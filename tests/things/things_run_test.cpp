@@ -16,8 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "standin/model.h"
-#include "standin/session.h"
+#include "standin/files/json_text.h"
+#include "standin/files/scenario_json.h"
+#include "standin/model/model.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "host/backend.h"
 #include "host/posix/wire.h"
 #include "platform/message_box.h"
+#include "standin/files/scenario_json.h"
 #include "standin/server/plugin_runner.h"
 #include "standin/session.h"
 #include "tests/transport/fake_host.h"

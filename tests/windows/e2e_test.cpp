@@ -23,7 +23,7 @@
 #include "platform/windows/wide_text.h"
 #include "plugin/vok_plugins.h"
 #include "standin/com_server/box_watcher.h"
-#include "standin/session.h"
+#include "standin/files/scenario_json.h"
 #include "tests/render/in_process_run.h"
 
 namespace {

@@ -1,0 +1,480 @@
+#include "standin/files/scenario_json.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "standin/files/json_reader.h"
+#include "standin/files/typed_value_json.h"
+#include "standin/model/model_access.h"
+#include "standin/objects/object_model.h"
+
+namespace standin {
+namespace {
+
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+constexpr std::int32_t kStatusFail = static_cast<std::int32_t>(0x80004005);
+
+// The names of the seven kinds of the multi-selection, in MapModeCode order.
+constexpr std::array<const char*, kSelectionKinds> kSelectionNames = {
+    "sectors", "surfaces", "vertices", "things", "edges", "lights", "frames"};
+
+// Sets `field` from `key` when the object has it.
+template <class T, class Read>
+void Take(const JsonAt& at, std::string_view key, T& field, Read read) {
+  if (std::optional<JsonAt> value = at.Optional(key)) field = read(*value);
+}
+
+Variant TypedValue(const JsonAt& at) { return ParseTypedValue(at); }
+Vec3 Point(const JsonAt& at) { return ToVec3(at.Doubles<3>()); }
+
+template <class Read>
+void ForEach(const JsonAt& at, Read read) {
+  const std::size_t size = at.ArraySize();
+  for (std::size_t i = 0; i < size; ++i) read(at.Item(i));
+}
+
+SurfaceVertex ParseSurfaceVertex(const JsonAt& at, const Sector& sector) {
+  at.ExpectObject({"vertex", "uv", "light", "rgb"});
+  SurfaceVertex v;
+  const JsonAt vertex = at.Field("vertex");
+  v.vertex = vertex.Int32();
+  if (!InRange(sector.vertices, v.vertex)) {
+    vertex.Fail("vertex " + std::to_string(v.vertex) + " is not one of the sector's " +
+                std::to_string(sector.vertices.size()) + " vertices");
+  }
+  if (std::optional<JsonAt> uv = at.Optional("uv")) {
+    const auto pair = uv->Doubles<2>();
+    v.u = pair[0], v.v = pair[1];
+  }
+  Take(at, "light", v.light, TypedValue);
+  if (std::optional<JsonAt> rgb = at.Optional("rgb")) {
+    const auto c = rgb->Doubles<3>();
+    v.r = c[0], v.g = c[1], v.b = c[2];
+  }
+  return v;
+}
+
+Surface ParseSurface(const JsonAt& at, const Sector& sector) {
+  at.ExpectObject(
+      {"flags", "geo_light_tex", "material", "extra_light", "tx_scale", "normal", "vertices"});
+  Surface s;
+  Take(at, "flags", s.flags, [](const JsonAt& v) { return v.Int32s<3>(); });
+  Take(at, "geo_light_tex", s.geo_light_tex, [](const JsonAt& v) { return v.Int32s<3>(); });
+  Take(at, "material", s.material, TypedValue);
+  Take(at, "extra_light", s.extra_light, TypedValue);
+  Take(at, "tx_scale", s.tx_scale, TypedValue);
+  if (std::optional<JsonAt> normal = at.Optional("normal")) s.stored_normal = Point(*normal);
+  if (std::optional<JsonAt> vertices = at.Optional("vertices"))
+    ForEach(*vertices,
+            [&](const JsonAt& v) { s.vertices.push_back(ParseSurfaceVertex(v, sector)); });
+  return s;
+}
+
+Sector ParseSector(const JsonAt& at) {
+  at.ExpectObject({"flags", "ambient", "extra_light", "color_map", "tint", "sound", "volume",
+                   "layer", "vertices", "surfaces"});
+  Sector s;
+  Take(at, "flags", s.flags, TypedValue);
+  Take(at, "ambient", s.ambient, TypedValue);
+  Take(at, "extra_light", s.extra_light, TypedValue);
+  Take(at, "color_map", s.color_map, TypedValue);
+  Take(at, "tint", s.tint, [](const JsonAt& v) { return v.Doubles<3>(); });
+  Take(at, "sound", s.sound, TypedValue);
+  Take(at, "volume", s.volume, TypedValue);
+  Take(at, "layer", s.layer, TypedValue);
+  if (std::optional<JsonAt> vertices = at.Optional("vertices"))
+    ForEach(*vertices, [&](const JsonAt& v) { s.vertices.push_back(Point(v)); });
+  if (std::optional<JsonAt> surfaces = at.Optional("surfaces"))
+    ForEach(*surfaces, [&](const JsonAt& v) { s.surfaces.push_back(ParseSurface(v, s)); });
+  return s;
+}
+
+Thing ParseThing(const JsonAt& at) {
+  at.ExpectObject({"template", "position", "orient", "layer", "values"});
+  Thing t;
+  Take(at, "template", t.template_name, TypedValue);
+  Take(at, "position", t.position, Point);
+  Take(at, "orient", t.orient, Point);
+  Take(at, "layer", t.layer, TypedValue);
+  if (std::optional<JsonAt> values = at.Optional("values")) {
+    ForEach(*values, [&](const JsonAt& v) {
+      v.ExpectArraySize(2);
+      t.values.emplace_back(v.Item(0).Text(), v.Item(1).Text());
+    });
+  }
+  return t;
+}
+
+Light ParseLight(const JsonAt& at) {
+  at.ExpectObject({"position", "intensity", "rgb", "range", "flags", "layer"});
+  Light l;
+  Take(at, "position", l.position, Point);
+  Take(at, "intensity", l.intensity, [](const JsonAt& v) { return v.Doubles<2>(); });
+  Take(at, "rgb", l.rgb, [](const JsonAt& v) { return v.Doubles<3>(); });
+  Take(at, "range", l.range, TypedValue);
+  Take(at, "flags", l.flags, TypedValue);
+  Take(at, "layer", l.layer, TypedValue);
+  return l;
+}
+
+Level ParseLevel(const JsonAt& at) {
+  at.ExpectObject({"sectors", "things", "lights"});
+  Level level;
+  if (std::optional<JsonAt> list = at.Optional("sectors"))
+    ForEach(*list, [&](const JsonAt& v) { level.sectors.push_back(ParseSector(v)); });
+  if (std::optional<JsonAt> list = at.Optional("things"))
+    ForEach(*list, [&](const JsonAt& v) { level.things.push_back(ParseThing(v)); });
+  if (std::optional<JsonAt> list = at.Optional("lights"))
+    ForEach(*list, [&](const JsonAt& v) { level.lights.push_back(ParseLight(v)); });
+  return level;
+}
+
+// How many objects of a kind of the multi-selection the level has; -1 for
+// the kinds whose entries the host does not look up.
+long long ObjectsOfKind(const Level& level, int kind) {
+  switch (kind) {
+    case 0:
+      return static_cast<long long>(level.sectors.size());
+    case 3:
+      return static_cast<long long>(level.things.size());
+    case 5:
+      return static_cast<long long>(level.lights.size());
+    default:
+      return -1;
+  }
+}
+
+void CheckIndex(const JsonAt& at, std::int32_t index, long long count, const char* what) {
+  if (count >= 0 && (index < 0 || index >= count)) {
+    at.Fail(std::string(what) + " " + std::to_string(index) + " is not in the level, which has " +
+            std::to_string(count));
+  }
+}
+
+UndoGroup ParseUndoGroup(const JsonAt& at, const Level& level) {
+  at.ExpectObject({"name", "records"});
+  UndoGroup group;
+  Take(at, "name", group.name, [](const JsonAt& v) { return v.Text(); });
+  if (std::optional<JsonAt> records = at.Optional("records")) {
+    ForEach(*records, [&](const JsonAt& r) {
+      r.ExpectObject({"kind", "index", "args"});
+      UndoRecord record;
+      const JsonAt kind = r.Field("kind");
+      record.kind = kind.Text();
+      int code;
+      if (record.kind == "sector")
+        code = 0;
+      else if (record.kind == "thing")
+        code = 3;
+      else if (record.kind == "light")
+        code = 5;
+      else
+        kind.Fail("expected \"sector\", \"thing\" or \"light\"");
+      const JsonAt index = r.Field("index");
+      record.index = index.Int32();
+      CheckIndex(index, record.index, ObjectsOfKind(level, code), record.kind.c_str());
+      if (std::optional<JsonAt> args = r.Optional("args"))
+        ForEach(*args, [&](const JsonAt& a) { record.args.push_back(a.Int32()); });
+      group.records.push_back(std::move(record));
+    });
+  }
+  return group;
+}
+
+EditorState ParseHost(const JsonAt& at, const Level& level) {
+  at.ExpectObject({"version", "map_mode", "current", "multi_selected", "undo", "keys_sent"});
+  EditorState state;
+  Take(at, "version", state.version, TypedValue);
+  Take(at, "map_mode", state.map_mode, TypedValue);
+  if (std::optional<JsonAt> current = at.Optional("current")) {
+    current->ExpectObject({"sector", "surface", "thing", "light"});
+    auto index = [](const JsonAt& v) { return v.Int32(); };
+    Take(*current, "sector", state.cur_sector, index);
+    Take(*current, "surface", state.cur_surface, index);
+    Take(*current, "thing", state.cur_thing, index);
+    Take(*current, "light", state.cur_light, index);
+  }
+  if (std::optional<JsonAt> selected = at.Optional("multi_selected")) {
+    selected->ExpectObject(
+        {"sectors", "surfaces", "vertices", "things", "edges", "lights", "frames"});
+    for (int kind = 0; kind < kSelectionKinds; ++kind) {
+      std::optional<JsonAt> list = selected->Optional(kSelectionNames[kind]);
+      if (!list) continue;
+      ForEach(*list, [&](const JsonAt& v) {
+        const std::int32_t index = v.Int32();
+        CheckIndex(v, index, ObjectsOfKind(level, kind), "index");
+        state.multi_selected[kind].push_back(index);
+      });
+    }
+  }
+  if (std::optional<JsonAt> undo = at.Optional("undo"))
+    ForEach(*undo, [&](const JsonAt& v) { state.undo.push_back(ParseUndoGroup(v, level)); });
+  if (std::optional<JsonAt> keys = at.Optional("keys_sent")) {
+    ForEach(*keys, [&](const JsonAt& v) {
+      const auto pair = v.Int32s<2>();
+      state.keys_sent.emplace_back(pair[0], pair[1]);
+    });
+  }
+  return state;
+}
+
+// The object and member that an answer or a fault names.
+void ParseTarget(const JsonAt& at, std::string& object, std::string& member) {
+  const JsonAt object_at = at.Field("object");
+  object = object_at.Text();
+  std::string kind;
+  if (!ParseObjectSelector(object, kind)) {
+    object_at.Fail(
+        "expected an object kind (App, Level, Sector, Surface, Thing, Light) or a label "
+        "such as \"Sector[2]\" or \"Surface[2,0]\"");
+  }
+  const JsonAt member_at = at.Field("member");
+  member = member_at.Text();
+  if (!HasMember(kind, member)) member_at.Fail(kind + " has no member '" + member + "'");
+}
+
+Answer ParseAnswer(const JsonAt& at) {
+  at.ExpectObject({"object", "member", "value", "args"});
+  Answer answer;
+  ParseTarget(at, answer.object, answer.member);
+  answer.value = ParseTypedValue(at.Field("value"));
+  if (std::optional<JsonAt> args = at.Optional("args")) {
+    answer.args.emplace();
+    ForEach(*args, [&](const JsonAt& v) { answer.args->push_back(ParseTypedValue(v)); });
+  }
+  return answer;
+}
+
+const char* FaultKindName(Fault::Kind kind) {
+  switch (kind) {
+    case Fault::Kind::Exception:
+      return "exception";
+    case Fault::Kind::Status:
+      return "status";
+    case Fault::Kind::Missing:
+      return "missing";
+  }
+  return "";
+}
+
+Fault ParseFault(const JsonAt& at) {
+  at.ExpectObject({"object", "member", "call", "kind", "description", "status", "form"});
+  Fault fault;
+  ParseTarget(at, fault.object, fault.member);
+  if (std::optional<JsonAt> kind = at.Optional("kind")) {
+    const std::string name = kind->Text();
+    if (name == "exception")
+      fault.kind = Fault::Kind::Exception;
+    else if (name == "status")
+      fault.kind = Fault::Kind::Status;
+    else if (name == "missing")
+      fault.kind = Fault::Kind::Missing;
+    else
+      kind->Fail("expected \"exception\", \"status\" or \"missing\"");
+  }
+  if (std::optional<JsonAt> call = at.Optional("call")) {
+    fault.call = call->Int32();
+    if (fault.call < 0) call->Fail("expected 0 (every call) or the number of the call, from 1");
+  }
+  Take(at, "description", fault.description, [](const JsonAt& v) { return v.Text(); });
+  if (fault.kind == Fault::Kind::Status) {
+    fault.status = kStatusFail;
+    if (std::optional<JsonAt> status = at.Optional("status")) {
+      fault.status = ParseStatusCode(*status);
+      if (fault.status >= 0) status->Fail("a success code is no failure; expected 0x8... ");
+    }
+  } else if (std::optional<JsonAt> status = at.Optional("status")) {
+    status->Fail("only a fault of kind \"status\" has a status");
+  }
+  if (std::optional<JsonAt> form = at.Optional("form")) {
+    if (fault.kind == Fault::Kind::Missing) form->Fail("a missing member is missing in every form");
+    const std::string name = form->Text();
+    if (name == "read")
+      fault.form = host::CallForm::Read;
+    else if (name == "call")
+      fault.form = host::CallForm::Call;
+    else if (name == "write")
+      fault.form = host::CallForm::Write;
+    else
+      form->Fail("expected \"read\", \"call\" or \"write\"");
+  }
+  return fault;
+}
+
+ordered_json Doubles(std::span<const double> values) {
+  ordered_json out = ordered_json::array();
+  for (double v : values) out.push_back(DoubleToJson(v));
+  return out;
+}
+ordered_json PointJson(const Vec3& p) { return Doubles(Coords(p)); }
+
+ordered_json SurfaceJson(const Surface& s) {
+  ordered_json out;
+  out["flags"] = s.flags;
+  out["geo_light_tex"] = s.geo_light_tex;
+  out["material"] = TypedValueToJson(s.material);
+  out["extra_light"] = TypedValueToJson(s.extra_light);
+  out["tx_scale"] = TypedValueToJson(s.tx_scale);
+  if (s.stored_normal) out["normal"] = PointJson(*s.stored_normal);
+  out["vertices"] = ordered_json::array();
+  for (const SurfaceVertex& v : s.vertices) {
+    out["vertices"].push_back({{"vertex", v.vertex},
+                               {"uv", Doubles(std::array{v.u, v.v})},
+                               {"light", TypedValueToJson(v.light)},
+                               {"rgb", Doubles(std::array{v.r, v.g, v.b})}});
+  }
+  return out;
+}
+
+ordered_json SectorJson(const Sector& s) {
+  ordered_json out;
+  out["flags"] = TypedValueToJson(s.flags);
+  out["ambient"] = TypedValueToJson(s.ambient);
+  out["extra_light"] = TypedValueToJson(s.extra_light);
+  out["color_map"] = TypedValueToJson(s.color_map);
+  out["tint"] = Doubles(s.tint);
+  out["sound"] = TypedValueToJson(s.sound);
+  out["volume"] = TypedValueToJson(s.volume);
+  out["layer"] = TypedValueToJson(s.layer);
+  out["vertices"] = ordered_json::array();
+  for (const Vec3& v : s.vertices) out["vertices"].push_back(PointJson(v));
+  out["surfaces"] = ordered_json::array();
+  for (const Surface& surface : s.surfaces) out["surfaces"].push_back(SurfaceJson(surface));
+  return out;
+}
+
+ordered_json ThingJson(const Thing& t) {
+  ordered_json out;
+  out["template"] = TypedValueToJson(t.template_name);
+  out["position"] = PointJson(t.position);
+  out["orient"] = PointJson(t.orient);
+  out["layer"] = TypedValueToJson(t.layer);
+  out["values"] = ordered_json::array();
+  for (const auto& [name, text] : t.values)
+    out["values"].push_back(ordered_json::array({name, text}));
+  return out;
+}
+
+ordered_json LightJson(const Light& l) {
+  ordered_json out;
+  out["position"] = PointJson(l.position);
+  out["intensity"] = Doubles(l.intensity);
+  out["rgb"] = Doubles(l.rgb);
+  out["range"] = TypedValueToJson(l.range);
+  out["flags"] = TypedValueToJson(l.flags);
+  out["layer"] = TypedValueToJson(l.layer);
+  return out;
+}
+
+ordered_json AnswerJson(const Answer& a) {
+  ordered_json out{
+      {"object", a.object}, {"member", a.member}, {"value", TypedValueToJson(a.value)}};
+  if (a.args) {
+    out["args"] = ordered_json::array();
+    for (const Variant& v : *a.args) out["args"].push_back(TypedValueToJson(v));
+  }
+  return out;
+}
+
+ordered_json FaultJson(const Fault& f) {
+  ordered_json out{{"object", f.object},
+                   {"member", f.member},
+                   {"call", f.call},
+                   {"kind", FaultKindName(f.kind)},
+                   {"description", f.description}};
+  if (f.kind == Fault::Kind::Status) out["status"] = StatusCodeToJson(f.status);
+  if (f.form) out["form"] = host::CallFormName(*f.form);
+  return out;
+}
+
+}  // namespace
+
+ordered_json HostToJson(const EditorState& state) {
+  ordered_json out;
+  out["version"] = TypedValueToJson(state.version);
+  out["map_mode"] = TypedValueToJson(state.map_mode);
+  out["current"] = {{"sector", state.cur_sector},
+                    {"surface", state.cur_surface},
+                    {"thing", state.cur_thing},
+                    {"light", state.cur_light}};
+  ordered_json selected = ordered_json::object();
+  for (int kind = 0; kind < kSelectionKinds; ++kind)
+    selected[kSelectionNames[kind]] = state.multi_selected[kind];
+  out["multi_selected"] = selected;
+  out["undo"] = ordered_json::array();
+  for (const UndoGroup& group : state.undo) {
+    ordered_json records = ordered_json::array();
+    for (const UndoRecord& r : group.records)
+      records.push_back({{"kind", r.kind}, {"index", r.index}, {"args", r.args}});
+    out["undo"].push_back({{"name", group.name}, {"records", records}});
+  }
+  out["keys_sent"] = ordered_json::array();
+  for (const auto& [a, b] : state.keys_sent) out["keys_sent"].push_back({a, b});
+  return out;
+}
+
+ordered_json LevelToJson(const Level& level) {
+  ordered_json out;
+  out["sectors"] = ordered_json::array();
+  for (const Sector& s : level.sectors) out["sectors"].push_back(SectorJson(s));
+  out["things"] = ordered_json::array();
+  for (const Thing& t : level.things) out["things"].push_back(ThingJson(t));
+  out["lights"] = ordered_json::array();
+  for (const Light& l : level.lights) out["lights"].push_back(LightJson(l));
+  return out;
+}
+
+Scenario ParseScenario(const json& document) {
+  const JsonAt at(document, "");
+  // A result file reads as the scenario of its state after the run: what
+  // only a result holds is passed over.
+  at.ExpectObject({"comment", "host", "level", "answers", "faults", "before", "trace", "lookups",
+                   "messages", "exit_code", "reason"});
+  if (std::optional<JsonAt> comment = at.Optional("comment")) comment->Text();
+  Scenario scenario;
+  if (std::optional<JsonAt> level = at.Optional("level")) scenario.level = ParseLevel(*level);
+  if (std::optional<JsonAt> host = at.Optional("host"))
+    scenario.state = ParseHost(*host, scenario.level);
+  if (std::optional<JsonAt> answers = at.Optional("answers"))
+    ForEach(*answers, [&](const JsonAt& v) { scenario.answers.push_back(ParseAnswer(v)); });
+  if (std::optional<JsonAt> faults = at.Optional("faults"))
+    ForEach(*faults, [&](const JsonAt& v) { scenario.faults.push_back(ParseFault(v)); });
+  return scenario;
+}
+
+Scenario ParseScenario(const ordered_json& document) { return ParseScenario(json(document)); }
+
+nlohmann::json ReadJsonFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw ScenarioError("", "cannot open '" + path + "'");
+  std::ostringstream text;
+  text << file.rdbuf();
+  json document;
+  try {
+    document = json::parse(text.str());
+  } catch (const json::parse_error& e) {
+    // nlohmann's message starts with its own tag in brackets; keep the rest.
+    std::string message = e.what();
+    const std::size_t tag_end = message.find("] ");
+    if (tag_end != std::string::npos) message.erase(0, tag_end + 2);
+    throw ScenarioError("", path + ": not valid JSON: " + message);
+  }
+  return document;
+}
+
+Scenario LoadScenario(const std::string& path) { return ParseScenario(ReadJsonFile(path)); }
+
+ordered_json ScenarioToJson(const Scenario& scenario) {
+  ordered_json out;
+  out["host"] = HostToJson(scenario.state);
+  out["level"] = LevelToJson(scenario.level);
+  out["answers"] = ordered_json::array();
+  for (const Answer& a : scenario.answers) out["answers"].push_back(AnswerJson(a));
+  out["faults"] = ordered_json::array();
+  for (const Fault& f : scenario.faults) out["faults"].push_back(FaultJson(f));
+  return out;
+}
+
+}  // namespace standin

@@ -1,0 +1,276 @@
+#include "standin/files/typed_value_json.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+
+#include "standin/objects/host_object.h"
+
+namespace standin {
+namespace {
+
+using host::Variant;
+using host::VarType;
+using nlohmann::json;
+
+constexpr std::int64_t kUnitsPerOne = 10000;
+
+std::int64_t SignedIn(const JsonAt& at, std::int64_t min, std::int64_t max) {
+  const std::int64_t value = at.Int64();
+  if (value < min || value > max)
+    at.Fail("integer " + std::to_string(value) + " beyond the range of the type");
+  return value;
+}
+
+std::uint64_t UnsignedIn(const JsonAt& at, std::uint64_t max) {
+  if (at.json().is_number_unsigned()) {
+    const std::uint64_t value = at.json().get<std::uint64_t>();
+    if (value > max) at.Fail("integer " + std::to_string(value) + " beyond the range of the type");
+    return value;
+  }
+  if (at.json().is_number_integer()) at.Fail("expected an integer of 0 or more");
+  at.Int64();  // fails with the type found
+  return 0;
+}
+
+std::int64_t CurrencyUnits(const JsonAt& at) {
+  std::int64_t units = 0;
+  const json& value = at.json();
+  if (value.is_number_integer()) {
+    const std::int64_t whole = at.Int64();
+    if (whole > std::numeric_limits<std::int64_t>::max() / kUnitsPerOne ||
+        whole < std::numeric_limits<std::int64_t>::min() / kUnitsPerOne)
+      at.Fail("currency value beyond 64 bits of units");
+    return whole * kUnitsPerOne;
+  }
+  if (value.is_number_float()) {
+    // The shortest decimal that reads back as this double is the number
+    // as the file wrote it.
+    char buffer[400];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value.get<double>(),
+                                            std::chars_format::fixed);
+    if (error != std::errc() || !ParseCurrencyText(std::string_view(buffer, end - buffer), units))
+      at.Fail("currency value beyond 64 bits of units or with more than four decimals");
+    return units;
+  }
+  if (value.is_string()) {
+    if (!ParseCurrencyText(value.get_ref<const std::string&>(), units))
+      at.Fail("expected a decimal number with at most four decimals");
+    return units;
+  }
+  at.Fail("expected a number or a decimal text");
+}
+
+std::string CurrencyDecimal(std::int64_t units) {
+  const bool negative = units < 0;
+  const std::uint64_t magnitude =
+      negative ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
+  std::string text = std::to_string(magnitude / kUnitsPerOne);
+  std::string fraction = std::to_string(kUnitsPerOne + magnitude % kUnitsPerOne).substr(1);
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  if (!fraction.empty()) text += "." + fraction;
+  return negative ? "-" + text : text;
+}
+
+using nlohmann::ordered_json;
+
+ordered_json Typed(VarType type) { return ordered_json{{"vt", host::TypeName(type)}}; }
+
+ordered_json Typed(VarType type, ordered_json value) {
+  return ordered_json{{"vt", host::TypeName(type)}, {"value", std::move(value)}};
+}
+
+Variant ParseTyped(const JsonAt& at) {
+  at.ExpectObject({"vt", "value"});
+  const JsonAt vt = at.Field("vt");
+  VarType type;
+  if (!host::FromTypeName(vt.Text(), type)) vt.Fail("unknown type '" + vt.Text() + "'");
+  const std::optional<JsonAt> given = at.Optional("value");
+  if (type == VarType::Empty || type == VarType::Null) {
+    if (given) given->Fail(std::string(host::TypeName(type)) + " takes no value");
+    return type == VarType::Null ? Variant::Null() : Variant();
+  }
+  if (type == VarType::Object) vt.Fail("an object reference cannot stand in a file");
+  if (!given) at.Fail("missing field 'value'");
+  const JsonAt& v = *given;
+  using L8 = std::numeric_limits<std::int8_t>;
+  using L16 = std::numeric_limits<std::int16_t>;
+  using L32 = std::numeric_limits<std::int32_t>;
+  using L64 = std::numeric_limits<std::int64_t>;
+  switch (type) {
+    case VarType::I1:
+      return Variant::I1(static_cast<std::int8_t>(SignedIn(v, L8::min(), L8::max())));
+    case VarType::I2:
+      return Variant::I2(static_cast<std::int16_t>(SignedIn(v, L16::min(), L16::max())));
+    case VarType::I4:
+      return Variant(static_cast<std::int32_t>(SignedIn(v, L32::min(), L32::max())));
+    case VarType::Int:
+      return Variant::Int(static_cast<std::int32_t>(SignedIn(v, L32::min(), L32::max())));
+    case VarType::I8:
+      return Variant::I8(SignedIn(v, L64::min(), L64::max()));
+    case VarType::UI1:
+      return Variant::UI1(static_cast<std::uint8_t>(UnsignedIn(v, 0xFF)));
+    case VarType::UI2:
+      return Variant::UI2(static_cast<std::uint16_t>(UnsignedIn(v, 0xFFFF)));
+    case VarType::UI4:
+      return Variant::UI4(static_cast<std::uint32_t>(UnsignedIn(v, 0xFFFFFFFF)));
+    case VarType::UInt:
+      return Variant::UInt(static_cast<std::uint32_t>(UnsignedIn(v, 0xFFFFFFFF)));
+    case VarType::UI8:
+      return Variant::UI8(UnsignedIn(v, std::numeric_limits<std::uint64_t>::max()));
+    case VarType::R4: {
+      const double real = v.Double();
+      if (std::isfinite(real) && std::fabs(real) > std::numeric_limits<float>::max())
+        v.Fail("number beyond the range of R4");
+      return Variant::R4(static_cast<float>(real));
+    }
+    case VarType::R8:
+      return Variant(v.Double());
+    case VarType::Date:
+      return Variant::Date(v.Double());
+    case VarType::Currency:
+      return Variant::Currency(CurrencyUnits(v));
+    case VarType::Text:
+      return Variant(v.Text());
+    case VarType::Bool:
+      if (!v.json().is_boolean()) v.Fail("expected true or false");
+      return Variant(v.json().get<bool>());
+    case VarType::Error:
+      return Variant::ErrorCode(ParseStatusCode(v));
+    default:
+      vt.Fail("type '" + vt.Text() + "' cannot stand in a file");
+  }
+}
+
+}  // namespace
+
+bool ParseCurrencyText(std::string_view text, std::int64_t& units) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  // Accumulate the magnitude negatively: the most negative value fits.
+  std::int64_t value = 0;
+  int digits = 0, decimals = 0;
+  bool point = false;
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  auto push = [&](int digit) {
+    if (value < kMin / 10 || value * 10 < kMin + digit) return false;
+    value = value * 10 - digit;
+    return true;
+  };
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '.' && !point) {
+      point = true;
+      continue;
+    }
+    if (c < '0' || c > '9') return false;
+    ++digits;
+    if (point && ++decimals > 4) {
+      if (c != '0') return false;
+      continue;
+    }
+    if (!push(c - '0')) return false;
+  }
+  if (digits == 0) return false;
+  for (; decimals < 4; ++decimals)
+    if (!push(0)) return false;
+  if (!negative && value == kMin) return false;
+  units = negative ? value : -value;
+  return true;
+}
+
+Variant ParseTypedValue(const JsonAt& at) {
+  const json& value = at.json();
+  if (value.is_object()) return ParseTyped(at);
+  if (value.is_boolean()) return Variant(value.get<bool>());
+  if (value.is_string()) return Variant(value.get<std::string>());
+  if (value.is_number_float()) return Variant(value.get<double>());
+  if (value.is_number_integer()) {
+    const std::int64_t whole = at.Int64();
+    if (whole >= std::numeric_limits<std::int32_t>::min() &&
+        whole <= std::numeric_limits<std::int32_t>::max())
+      return Variant(static_cast<std::int32_t>(whole));
+    return Variant::I8(whole);
+  }
+  at.Fail(value.is_null() ? "expected a value; write a null as {\"vt\": \"NULL\"}"
+                          : "expected a value: a number, text, true/false or {\"vt\": ...}");
+}
+
+nlohmann::ordered_json TypedValueToJson(const Variant& value) {
+  switch (value.type()) {
+    case VarType::I4:
+      return static_cast<std::int32_t>(value.signed_value());
+    case VarType::R8:
+      if (std::isfinite(value.real())) return value.real();
+      return Typed(VarType::R8, DoubleToJson(value.real()));
+    case VarType::Text:
+      return value.text();
+    case VarType::Bool:
+      return value.signed_value() != 0;
+    case VarType::Empty:
+    case VarType::Null:
+      return Typed(value.type());
+    case VarType::I1:
+    case VarType::I2:
+    case VarType::I8:
+    case VarType::Int:
+      return Typed(value.type(), value.signed_value());
+    case VarType::UI1:
+    case VarType::UI2:
+    case VarType::UI4:
+    case VarType::UI8:
+    case VarType::UInt:
+      return Typed(value.type(), value.unsigned_value());
+    case VarType::R4:
+    case VarType::Date:
+      return Typed(value.type(), DoubleToJson(value.real()));
+    case VarType::Currency: {
+      const std::int64_t units = value.signed_value();
+      constexpr std::int64_t kExact = 1'000'000'000'000'000;  // 15 digits: a double holds them
+      if (units > -kExact && units < kExact)
+        return Typed(VarType::Currency, static_cast<double>(units) / kUnitsPerOne);
+      return Typed(VarType::Currency, CurrencyDecimal(units));
+    }
+    case VarType::Error:
+      return Typed(VarType::Error,
+                   StatusCodeToJson(static_cast<std::int32_t>(value.signed_value())));
+    case VarType::Object: {
+      const auto* object = dynamic_cast<const HostObject*>(value.object().get());
+      if (object) return Typed(VarType::Object, object->label());
+      return Typed(VarType::Object);
+    }
+  }
+  return Typed(value.type());
+}
+
+std::int32_t ParseStatusCode(const JsonAt& at) {
+  const json& value = at.json();
+  if (value.is_string()) {
+    const std::string& text = value.get_ref<const std::string&>();
+    std::uint32_t code = 0;
+    const bool hex = text.size() > 2 && text.size() <= 10 && text[0] == '0' &&
+                     (text[1] == 'x' || text[1] == 'X');
+    const char* end = text.data() + text.size();
+    if (!hex || std::from_chars(text.data() + 2, end, code, 16).ptr != end)
+      at.Fail("expected a status code such as \"0x80004005\"");
+    return static_cast<std::int32_t>(code);
+  }
+  if (value.is_number_integer()) {
+    const std::int64_t code = at.Int64();
+    if (code < std::numeric_limits<std::int32_t>::min() || code > 0xFFFFFFFFll)
+      at.Fail("status code beyond 32 bits");
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(code));
+  }
+  at.Fail("expected a status code such as \"0x80004005\"");
+}
+
+nlohmann::ordered_json StatusCodeToJson(std::int32_t status) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(status));
+  return text;
+}
+
+}  // namespace standin

@@ -1,0 +1,136 @@
+#include "standin/objects/arguments.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "host/convert.h"
+#include "platform/error.h"
+#include "platform/number_text.h"
+
+namespace standin {
+namespace {
+
+[[noreturn]] void Mismatch() { RaiseKnownStatus(host::kStatusTypeMismatch); }
+
+// Runs a conversion of the host layer; its failures become a type mismatch,
+// as an automation server answers a value it cannot take.
+template <class F>
+auto Converted(F convert) {
+  try {
+    return convert();
+  } catch (const platform::Error&) {
+    Mismatch();
+  }
+}
+
+std::string CurrencyText(std::int64_t units) {
+  const bool negative = units < 0;
+  // Work in unsigned so that the most negative value has a magnitude too.
+  std::uint64_t magnitude =
+      negative ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
+  std::string text = std::to_string(magnitude / 10000);
+  std::string fraction = std::to_string(10000 + magnitude % 10000).substr(1);
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  if (!fraction.empty()) text += platform::DecimalSeparator() + fraction;
+  return negative ? "-" + text : text;
+}
+
+}  // namespace
+
+// The texts are those that Windows gives for these statuses.
+const char* StatusText(std::int32_t status) {
+  switch (status) {
+    case kStatusMemberNotFound:
+      return "Member not found.";
+    case host::kStatusBadParamCount:
+      return "Invalid number of parameters.";
+    case host::kStatusTypeMismatch:
+      return "Type mismatch.";
+    case host::kStatusServerUnavailable:
+      return "The RPC server is unavailable.";
+    default:
+      return "";
+  }
+}
+
+void RaiseKnownStatus(std::int32_t status) { host::RaiseStatus(status, StatusText(status)); }
+
+std::string TextOf(const Variant& value) {
+  using host::VarType;
+  switch (value.type()) {
+    case VarType::Text:
+      return value.text();
+    case VarType::Empty:
+      return "";
+    case VarType::Bool:
+      return value.signed_value() ? "True" : "False";
+    case VarType::I1:
+    case VarType::I2:
+    case VarType::I4:
+    case VarType::I8:
+    case VarType::Int:
+      return std::to_string(value.signed_value());
+    case VarType::UI1:
+    case VarType::UI2:
+    case VarType::UI4:
+    case VarType::UI8:
+    case VarType::UInt:
+      return std::to_string(value.unsigned_value());
+    case VarType::R4:
+    case VarType::R8:
+    case VarType::Date:
+      return platform::DoubleToText(value.real());
+    case VarType::Currency:
+      return CurrencyText(value.signed_value());
+    default:
+      Mismatch();
+  }
+}
+
+std::int32_t Arguments::Int(std::size_t i) const {
+  return Converted([&] { return host::ToInt(args_[i].value); });
+}
+
+double Arguments::Double(std::size_t i) const {
+  return Converted([&] { return host::ToDouble(args_[i].value); });
+}
+
+std::string Arguments::Text(std::size_t i) const { return TextOf(args_[i].value); }
+
+Variant Arguments::Value(std::size_t i) const {
+  if (args_[i].value.type() == host::VarType::Object) Mismatch();
+  return args_[i].value;
+}
+
+Variant Arguments::IntoCell(std::size_t i, const Variant& value) const {
+  const host::Arg& arg = args_[i];
+  switch (arg.passing) {
+    case host::Passing::ByValue:
+      Mismatch();  // an output needs the caller's variable
+    case host::Passing::ByRefAny:
+      return value;
+    case host::Passing::ByRef:
+      break;
+  }
+  const host::VarType cell = arg.value.type();
+  if (cell == value.type()) return value;
+  switch (cell) {
+    case host::VarType::I4:
+      return Variant(Converted([&] { return host::ToInt(value); }));
+    case host::VarType::R8:
+      return Variant(Converted([&] { return host::ToDouble(value); }));
+    case host::VarType::Text:
+      return Variant(TextOf(value));
+    default:
+      Mismatch();
+  }
+}
+
+void Arguments::Out(std::size_t first, std::span<const Variant> values) {
+  std::vector<Variant> cells;
+  cells.reserve(values.size());
+  for (std::size_t k = 0; k < values.size(); ++k) cells.push_back(IntoCell(first + k, values[k]));
+  for (std::size_t k = 0; k < values.size(); ++k) args_[first + k].value = std::move(cells[k]);
+}
+
+}  // namespace standin

@@ -1,0 +1,185 @@
+#include "standin/objects/host_object.h"
+
+#include <exception>
+#include <utility>
+
+#include "host/convert.h"
+#include "platform/error.h"
+
+namespace standin {
+namespace {
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+bool IsNumber(const Variant& v) {
+  using host::VarType;
+  switch (v.type()) {
+    case VarType::I1:
+    case VarType::I2:
+    case VarType::I4:
+    case VarType::I8:
+    case VarType::Int:
+    case VarType::UI1:
+    case VarType::UI2:
+    case VarType::UI4:
+    case VarType::UI8:
+    case VarType::UInt:
+    case VarType::R4:
+    case VarType::R8:
+    case VarType::Currency:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether an answer's argument stands for the argument passed: numbers by
+// value, everything else by type and value.
+bool SameArgument(const Variant& wanted, const Variant& passed) {
+  if (wanted == passed) return true;
+  if (!IsNumber(wanted) || !IsNumber(passed)) return false;
+  return host::ToDouble(wanted) == host::ToDouble(passed);
+}
+
+// The text that a failure leaves in the trace.
+std::string FailureText() {
+  try {
+    throw;
+  } catch (const platform::Error& e) {
+    return e.kind() + ": " + e.message();
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown failure";
+  }
+}
+
+bool Supports(Shape shape, bool writable, host::CallForm form) {
+  switch (form) {
+    case host::CallForm::Read:
+      return true;
+    case host::CallForm::Call:
+      return shape == Shape::Method;
+    case host::CallForm::Write:
+      return writable;
+  }
+  return false;
+}
+
+}  // namespace
+
+HostObject::HostObject(std::weak_ptr<Core> core, std::string kind, std::string label)
+    : core_(std::move(core)), kind_(std::move(kind)), label_(std::move(label)) {}
+
+Core& HostObject::core() const {
+  std::shared_ptr<Core> core = core_.lock();
+  if (!core) RaiseKnownStatus(host::kStatusServerUnavailable);
+  return *core;  // the session owns it for as long as it serves calls
+}
+
+bool HostObject::Lookup(std::string_view name, host::MemberId& id) {
+  Core& host = core();
+  ++host.lookups;
+  host.fault_matches.resize(host.scenario.faults.size());
+  for (std::size_t i = 0; i < MemberCount(); ++i) {
+    const std::string_view member = Info(i).name;
+    if (!SameNameIgnoringCase(name, member)) continue;
+    bool missing = false;
+    const auto& faults = host.scenario.faults;
+    for (std::size_t f = 0; f < faults.size(); ++f) {
+      if (faults[f].kind != Fault::Kind::Missing || faults[f].member != member ||
+          !Names(faults[f].object))
+        continue;
+      const int matches = ++host.fault_matches[f];
+      if (faults[f].call == 0 || faults[f].call == matches) missing = true;
+    }
+    if (missing) return false;
+    id = static_cast<host::MemberId>(i + 1);
+    return true;
+  }
+  return false;
+}
+
+void HostObject::ApplyFaults(Core& host, std::string_view member, host::CallForm form) const {
+  const Fault* firing = nullptr;
+  host.fault_matches.resize(host.scenario.faults.size());
+  const auto& faults = host.scenario.faults;
+  for (std::size_t f = 0; f < faults.size(); ++f) {
+    const Fault& fault = faults[f];
+    if (fault.kind == Fault::Kind::Missing || fault.member != member || !Names(fault.object) ||
+        (fault.form && *fault.form != form))
+      continue;
+    const int matches = ++host.fault_matches[f];
+    if (!firing && (fault.call == 0 || fault.call == matches)) firing = &fault;
+  }
+  if (!firing) return;
+  if (firing->kind == Fault::Kind::Status) host::RaiseStatus(firing->status, firing->description);
+  host::RaiseHostException(firing->description);
+}
+
+const Answer* HostObject::FindAnswer(const Core& host, std::string_view member,
+                                     std::span<const host::Arg> args) const {
+  for (const Answer& answer : host.scenario.answers) {
+    if (answer.member != member || !Names(answer.object)) continue;
+    if (!answer.args) return &answer;
+    if (answer.args->size() != args.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < args.size() && same; ++i)
+      same = SameArgument((*answer.args)[i], args[i].value);
+    if (same) return &answer;
+  }
+  return nullptr;
+}
+
+Variant HostObject::Invoke(host::MemberId id, host::CallForm form, std::span<host::Arg> args) {
+  std::shared_ptr<Core> host = core_.lock();
+  if (!host) RaiseKnownStatus(host::kStatusServerUnavailable);
+
+  const bool known = id >= 1 && static_cast<std::size_t>(id) <= MemberCount();
+  const std::size_t index = known ? static_cast<std::size_t>(id) - 1 : 0;
+  TraceEntry entry;
+  entry.object = label_;
+  entry.member = known ? std::string(Info(index).name) : "#" + std::to_string(id);
+  entry.form = form;
+  for (const host::Arg& arg : args) {
+    entry.args_in.push_back(arg.value);
+    entry.passing.push_back(arg.passing);
+  }
+  auto record = [&] {
+    for (const host::Arg& arg : args) entry.args_out.push_back(arg.value);
+    host->trace.push_back(std::move(entry));
+  };
+
+  try {
+    if (!known) RaiseKnownStatus(kStatusMemberNotFound);
+    const MemberInfo info = Info(index);
+    if (!Supports(info.shape, info.writable, form)) RaiseKnownStatus(kStatusMemberNotFound);
+    const std::size_t expected = form == host::CallForm::Write ? 1 : info.arity;
+    if (args.size() != expected) RaiseKnownStatus(host::kStatusBadParamCount);
+    ApplyFaults(*host, info.name, form);
+    const Answer* answer =
+        form == host::CallForm::Write ? nullptr : FindAnswer(*host, info.name, args);
+    if (answer) {
+      entry.result = answer->value;
+    } else {
+      Arguments arguments(args);
+      entry.result = Run(index, form, arguments);
+    }
+  } catch (...) {
+    entry.error = FailureText();
+    record();
+    throw;
+  }
+  Variant result = entry.result;
+  record();
+  return result;
+}
+
+}  // namespace standin

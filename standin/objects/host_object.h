@@ -1,0 +1,133 @@
+// The common part of the stand-in host's automation objects: the member
+// table (name -> id -> handler), the call forms each member supports, the
+// argument count, injected faults and answers, and the trace entry that
+// every invocation leaves, failed ones included.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+
+#include "host/dispatch.h"
+#include "standin/objects/arguments.h"
+#include "standin/objects/host_core.h"
+
+namespace standin {
+
+// A property is read (and, where it has a setter, written); a method is
+// called, or read when it takes no arguments.
+enum class Shape { Property, Method };
+
+class HostObject : public host::Dispatch {
+ public:
+  // kind: "App", "Level", "Sector", ...; label: this object, "Sector[2]".
+  HostObject(std::weak_ptr<Core> core, std::string kind, std::string label);
+
+  bool Lookup(std::string_view name, host::MemberId& id) final;
+  Variant Invoke(host::MemberId id, host::CallForm form, std::span<host::Arg> args) final;
+
+  const std::string& kind() const { return kind_; }
+  const std::string& label() const { return label_; }
+
+  // The host's state, for the member handlers. Raises the status of a
+  // vanished server once the session has gone.
+  Core& core() const;
+  const std::weak_ptr<Core>& weak_core() const { return core_; }
+
+ protected:
+  struct MemberInfo {
+    std::string_view name;
+    Shape shape;
+    std::size_t arity;  // arguments of a read or call; a write takes one
+    bool writable;
+  };
+  virtual std::size_t MemberCount() const = 0;
+  virtual MemberInfo Info(std::size_t index) const = 0;
+  virtual Variant Run(std::size_t index, host::CallForm form, Arguments& args) = 0;
+
+ private:
+  bool Names(const std::string& selector) const { return selector == kind_ || selector == label_; }
+  void ApplyFaults(Core& core, std::string_view member, host::CallForm form) const;
+  const Answer* FindAnswer(const Core& core, std::string_view member,
+                           std::span<const host::Arg> args) const;
+
+  std::weak_ptr<Core> core_;
+  std::string kind_;
+  std::string label_;
+};
+
+template <class Object>
+struct Member {
+  std::string_view name;
+  Shape shape;
+  std::size_t arity;
+  std::function<Variant(Object&, Arguments&)> get;  // read or call
+  std::function<void(Object&, Arguments&)> put;     // write; empty when read-only
+};
+
+// Serves the table that Object::Members() returns.
+template <class Object>
+class MemberTable : public HostObject {
+ public:
+  using HostObject::HostObject;
+
+ protected:
+  std::size_t MemberCount() const final { return Object::Members().size(); }
+  MemberInfo Info(std::size_t index) const final {
+    const Member<Object>& m = Object::Members()[index];
+    return {m.name, m.shape, m.arity, static_cast<bool>(m.put)};
+  }
+  Variant Run(std::size_t index, host::CallForm form, Arguments& args) final {
+    const Member<Object>& m = Object::Members()[index];
+    Object& self = static_cast<Object&>(*this);
+    if (form == host::CallForm::Write) {
+      m.put(self, args);
+      return Variant();
+    }
+    return m.get(self, args);
+  }
+};
+
+// A property of any type, kept exactly as written.
+template <class Object, class Model>
+Member<Object> AnyProperty(std::string_view name, Variant Model::*field) {
+  return {name, Shape::Property, 0, [field](Object& o, Arguments&) { return o.model().*field; },
+          [field](Object& o, Arguments& a) { o.model().*field = a.Value(0); }};
+}
+
+// GetTint(ref r, ref g, ref b) and the like: the values that `read` gives,
+// written into the caller's variables.
+template <class Object, class Read>
+Member<Object> Getter(std::string_view name, Read read) {
+  constexpr std::size_t count = std::tuple_size_v<std::invoke_result_t<Read, Object&>>;
+  return {name, Shape::Method, count, [read](Object& o, Arguments& a) {
+            a.Out(0, read(o));
+            return Variant();
+          }};
+}
+
+// SetTint(r, g, b) and the like: N doubles or integers handed to `write`.
+template <class Object, class T, std::size_t N, class Write>
+Member<Object> Setter(std::string_view name, Write write) {
+  return {name, Shape::Method, N, [write](Object& o, Arguments& a) {
+            if constexpr (std::is_same_v<T, double>)
+              write(o, a.Doubles<N>(0));
+            else
+              write(o, a.Ints<N>(0));
+            return Variant();
+          }};
+}
+
+// A method that the host only traces ("Update").
+template <class Object>
+Member<Object> TracedOnly(std::string_view name) {
+  return {name, Shape::Method, 0, [](Object&, Arguments&) { return Variant(); }, {}};
+}
+
+}  // namespace standin

@@ -1,0 +1,19 @@
+// The open level: adds sectors, things and lights, and hands out objects.
+#pragma once
+
+#include <memory>
+#include <span>
+
+#include "standin/objects/host_object.h"
+
+namespace standin {
+
+class LevelObject final : public MemberTable<LevelObject> {
+ public:
+  explicit LevelObject(std::weak_ptr<Core> core) : MemberTable(std::move(core), "Level", "Level") {}
+  static std::span<const Member<LevelObject>> Members();
+
+  Level& model() const { return core().scenario.level; }
+};
+
+}  // namespace standin

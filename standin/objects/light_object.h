@@ -1,0 +1,27 @@
+// A light of the level: position, intensity pair, colour, range, flags and
+// layer.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "standin/objects/host_object.h"
+
+namespace standin {
+
+class LightObject final : public MemberTable<LightObject> {
+ public:
+  LightObject(std::weak_ptr<Core> core, std::int32_t index)
+      : MemberTable(std::move(core), "Light", "Light[" + std::to_string(index) + "]"),
+        index_(index) {}
+  static std::span<const Member<LightObject>> Members();
+
+  Light& model() const;
+
+ private:
+  std::int32_t index_;
+};
+
+}  // namespace standin

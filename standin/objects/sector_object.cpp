@@ -1,0 +1,66 @@
+#include "standin/objects/sector_object.h"
+
+#include <vector>
+
+#include "standin/model/model_access.h"
+#include "standin/objects/surface_object.h"
+
+namespace standin {
+
+using SectorObj = SectorObject;
+
+Sector& SectorObject::model() const { return SectorAt(core().scenario.level, index_); }
+
+std::span<const Member<SectorObj>> SectorObject::Members() {
+  static const std::vector<Member<SectorObj>> members = {
+      AnyProperty<SectorObj>("Flags", &Sector::flags),
+      AnyProperty<SectorObj>("Ambient", &Sector::ambient),
+      AnyProperty<SectorObj>("ExtraLight", &Sector::extra_light),
+      AnyProperty<SectorObj>("ColorMap", &Sector::color_map),
+      AnyProperty<SectorObj>("Sound", &Sector::sound),
+      AnyProperty<SectorObj>("Volume", &Sector::volume),
+      AnyProperty<SectorObj>("Layer", &Sector::layer),
+      Getter<SectorObj>("GetTint", [](SectorObj& s) { return s.model().tint; }),
+      Setter<SectorObj, double, 3>("SetTint",
+                                   [](SectorObj& s, const auto& v) { s.model().tint = v; }),
+      {"NVertices", Shape::Property, 0,
+       [](SectorObj& s, Arguments&) {
+         return Variant(static_cast<std::int32_t>(s.model().vertices.size()));
+       }},
+      {"NSurfaces", Shape::Property, 0,
+       [](SectorObj& s, Arguments&) {
+         return Variant(static_cast<std::int32_t>(s.model().surfaces.size()));
+       }},
+      {"AddSurface", Shape::Method, 0,
+       [](SectorObj& s, Arguments&) {
+         std::vector<Surface>& surfaces = s.model().surfaces;
+         surfaces.emplace_back();
+         return Variant(static_cast<std::int32_t>(surfaces.size() - 1));
+       }},
+      {"GetVertex", Shape::Method, 4,
+       [](SectorObj& s, Arguments& a) {
+         const std::int32_t vertex = a.Int(0);
+         const Sector& sector = s.model();
+         CheckVertex(sector, s.index(), vertex);
+         a.Out(1, Coords(sector.vertices[vertex]));
+         return Variant();
+       }},
+      {"AddVertex", Shape::Method, 3,
+       [](SectorObj& s, Arguments& a) {
+         const Vec3 point = ToVec3(a.Doubles<3>(0));
+         s.model().vertices.push_back(point);
+         return Variant();
+       }},
+      {"GetSurface", Shape::Method, 1,
+       [](SectorObj& s, Arguments& a) {
+         const std::int32_t surface = a.Int(0);
+         SurfaceAt(s.core().scenario.level, s.index(), surface);
+         return Variant(
+             host::ObjectRef(std::make_shared<SurfaceObject>(s.weak_core(), s.index(), surface)));
+       }},
+      TracedOnly<SectorObj>("Update"),
+  };
+  return members;
+}
+
+}  // namespace standin

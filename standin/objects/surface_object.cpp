@@ -1,0 +1,122 @@
+#include "standin/objects/surface_object.h"
+
+#include <vector>
+
+#include "host/convert.h"
+#include "platform/error.h"
+#include "standin/model/model_access.h"
+#include "standin/model/newell_normal.h"
+
+namespace standin {
+namespace {
+
+using SurfaceObj = SurfaceObject;
+
+// A vertex light keeps the type it is given when that is a number, so that
+// a fractional light survives; anything else is taken as a double.
+Variant LightValue(const Arguments& a, std::size_t i) {
+  const Variant value = a.Value(i);
+  switch (value.type()) {
+    case host::VarType::I1:
+    case host::VarType::I2:
+    case host::VarType::I4:
+    case host::VarType::I8:
+    case host::VarType::Int:
+    case host::VarType::UI1:
+    case host::VarType::UI2:
+    case host::VarType::UI4:
+    case host::VarType::UI8:
+    case host::VarType::UInt:
+    case host::VarType::R4:
+    case host::VarType::R8:
+    case host::VarType::Currency:
+      return value;
+    default:
+      return Variant(a.Double(i));
+  }
+}
+
+}  // namespace
+
+Surface& SurfaceObject::model() const {
+  return SurfaceAt(core().scenario.level, sector_, surface_);
+}
+
+SurfaceVertex& SurfaceObject::At(std::int32_t position) const {
+  return SurfaceVertexAt(core().scenario.level, sector_, surface_, position);
+}
+
+std::span<const Member<SurfaceObj>> SurfaceObject::Members() {
+  static const std::vector<Member<SurfaceObj>> members = {
+      Getter<SurfaceObj>("GetFlags", [](SurfaceObj& s) { return s.model().flags; }),
+      Setter<SurfaceObj, std::int32_t, 3>(
+          "SetFlags", [](SurfaceObj& s, const auto& v) { s.model().flags = v; }),
+      Getter<SurfaceObj>("GetGeoLightTex", [](SurfaceObj& s) { return s.model().geo_light_tex; }),
+      Setter<SurfaceObj, std::int32_t, 3>(
+          "SetGeoLightTex", [](SurfaceObj& s, const auto& v) { s.model().geo_light_tex = v; }),
+      AnyProperty<SurfaceObj>("Material", &Surface::material),
+      AnyProperty<SurfaceObj>("ExtraLight", &Surface::extra_light),
+      AnyProperty<SurfaceObj>("TXScale", &Surface::tx_scale),
+      {"NVertices", Shape::Property, 0,
+       [](SurfaceObj& s, Arguments&) {
+         return Variant(static_cast<std::int32_t>(s.model().vertices.size()));
+       }},
+      {"GetVertex", Shape::Method, 1,
+       [](SurfaceObj& s, Arguments& a) { return Variant(s.At(a.Int(0)).vertex); }},
+      {"InsertVertex", Shape::Method, 2,
+       [](SurfaceObj& s, Arguments& a) {
+         const std::int32_t position = a.Int(0), vertex = a.Int(1);
+         Surface& surface = s.model();
+         // A position may also name the end, one past the last reference.
+         if (position != static_cast<std::int32_t>(surface.vertices.size())) s.At(position);
+         CheckVertex(SectorAt(s.core().scenario.level, s.sector()), s.sector(), vertex);
+         SurfaceVertex inserted;
+         inserted.vertex = vertex;
+         surface.vertices.insert(surface.vertices.begin() + position, inserted);
+         return Variant();
+       }},
+      {"GetVertexUV", Shape::Method, 3,
+       [](SurfaceObj& s, Arguments& a) {
+         const SurfaceVertex& v = s.At(a.Int(0));
+         a.Out(1, std::array<double, 2>{v.u, v.v});
+         return Variant();
+       }},
+      {"SetVertexUV", Shape::Method, 3,
+       [](SurfaceObj& s, Arguments& a) {
+         SurfaceVertex& v = s.At(a.Int(0));
+         const auto uv = a.Doubles<2>(1);
+         v.u = uv[0], v.v = uv[1];
+         return Variant();
+       }},
+      {"GetVertexLight", Shape::Method, 1,
+       [](SurfaceObj& s, Arguments& a) { return s.At(a.Int(0)).light; }},
+      {"SetVertexLight", Shape::Method, 2,
+       [](SurfaceObj& s, Arguments& a) {
+         SurfaceVertex& v = s.At(a.Int(0));
+         v.light = LightValue(a, 1);
+         return Variant();
+       }},
+      {"GetVertexRGB", Shape::Method, 4,
+       [](SurfaceObj& s, Arguments& a) {
+         const SurfaceVertex& v = s.At(a.Int(0));
+         a.Out(1, std::array<double, 3>{v.r, v.g, v.b});
+         return Variant();
+       }},
+      {"SetVertexRGB", Shape::Method, 4,
+       [](SurfaceObj& s, Arguments& a) {
+         SurfaceVertex& v = s.At(a.Int(0));
+         const auto rgb = a.Doubles<3>(1);
+         v.r = rgb[0], v.g = rgb[1], v.b = rgb[2];
+         return Variant();
+       }},
+      Getter<SurfaceObj>("GetNormal",
+                         [](SurfaceObj& s) {
+                           const Sector& sector = SectorAt(s.core().scenario.level, s.sector());
+                           return Coords(SurfaceNormal(sector, s.model()));
+                         }),
+      TracedOnly<SurfaceObj>("Update"),
+  };
+  return members;
+}
+
+}  // namespace standin
