@@ -4,14 +4,17 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <condition_variable>
 #include <cstring>
 #include <iostream>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -98,28 +101,44 @@ ChildEnd Describe(int status) {
   return {std::nullopt, "the plug-in ended in an unknown way"};
 }
 
-// Waits for the child, polling so that the time limit can be kept; a
-// child that overruns it is killed.
+// Waits for the child, blocked until it ends: its pidfd becomes readable
+// then. A child that overruns its time is killed with every process in its
+// group. It is reaped only after that, so that its process group cannot
+// have gone to someone else when it is killed.
 ChildEnd WaitForChild(pid_t pid, std::chrono::seconds timeout) {
   const Clock::time_point deadline = Clock::now() + timeout;
-  auto pause = std::chrono::milliseconds(1);
-  while (true) {
-    int status = 0;
-    const pid_t waited = ::waitpid(pid, &status, WNOHANG);
-    if (waited == pid) return Describe(status);
-    if (waited < 0 && errno != EINTR) {
-      return {std::nullopt, std::string("cannot wait for the plug-in: ") + std::strerror(errno)};
+  const UniqueFd ended(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  bool stopped = false;
+  if (!ended) {
+    const std::string why = std::strerror(errno);
+    ::kill(-pid, SIGKILL);
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
-    if (Clock::now() >= deadline) {
-      ::kill(pid, SIGKILL);
-      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
-      return {std::nullopt, "the plug-in did not end within " + std::to_string(timeout.count()) +
-                                " s and was stopped"};
-    }
-    std::this_thread::sleep_for(pause);
-    pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    return {std::nullopt, "cannot wait for the plug-in: " + why};
   }
+  while (true) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    pollfd polled{ended.get(), POLLIN, 0};
+    const int ready =
+        left.count() > 0 ? ::poll(&polled, 1, static_cast<int>(std::min<std::int64_t>(
+                                                  left.count(), std::numeric_limits<int>::max())))
+                         : 0;
+    if (ready > 0) break;
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0 && Clock::now() < deadline) continue;
+    ::kill(-pid, SIGKILL);
+    stopped = true;
+    break;
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  // Stopped, unless it ended by itself just as its time ran out.
+  if (stopped && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) {
+    return {std::nullopt, "the plug-in did not end within " + std::to_string(timeout.count()) +
+                              " s and was stopped"};
+  }
+  return Describe(status);
 }
 
 pid_t Spawn(const std::string& program, int stderr_fd) {
@@ -127,10 +146,17 @@ pid_t Spawn(const std::string& program, int stderr_fd) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, stderr_fd, STDERR_FILENO);
+  // A process group of its own, led by the program: what it starts can be
+  // ended with it.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
   std::string argv0 = program;
   char* argv[] = {argv0.data(), nullptr};
   pid_t pid = 0;
-  const int rc = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv, environ);
+  const int rc = ::posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv, environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) throw RunError("Cannot start " + program + ": " + std::strerror(rc) + ".");
   return pid;
@@ -182,7 +208,7 @@ RunOutcome RunPlugin(host::ObjectRef app, const std::string& program,
     server->Serve();
   } catch (const std::exception& e) {
     serve_failure = e.what();
-    ::kill(pid, SIGKILL);
+    ::kill(-pid, SIGKILL);
   }
   {
     std::lock_guard lock(mutex);

@@ -1,12 +1,15 @@
 // A plug-in that does as little as a plug-in can: connects to "VOK.App",
-// reads Version, lets go of the host, and just before it exits writes the
+// reads Version, lets go of the host, waits ENDING_CLIENT_WAIT_MS
+// milliseconds (none by default), and just before it exits writes the
 // monotonic clock (nanoseconds) to the file named by ENDING_CLIENT_STAMP, so
 // that a benchmark can see how long its host takes to notice the end.
 #include <time.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "host/auto_object.h"
 #include "platform/error.h"
@@ -20,6 +23,9 @@ int main() {
     return 1;
   }
   host::StopComponentServices();
+  if (const char* wait = std::getenv("ENDING_CLIENT_WAIT_MS")) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(wait)));
+  }
   if (const char* stamp = std::getenv("ENDING_CLIENT_STAMP")) {
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);

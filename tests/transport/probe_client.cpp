@@ -5,13 +5,13 @@
 // PROBE_EXIT_CODE chooses its exit code (default 0). PROBE_MODE after the
 // box: "crash" aborts, "hang" waits forever, "leave-helper" leaves a process
 // behind that keeps the connection and standard error open for a minute
-// (its pid written to PROBE_HELPER_PID_FILE).
+// (its pid written to PROBE_HELPER_PID_FILE), "hang-with-helper" leaves one
+// and waits forever.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -35,11 +35,9 @@ int main() {
     std::cout << "probe: on standard output" << std::endl;
     std::cerr << "probe: a line of its own on standard error" << std::endl;
     platform::ShowMessageBox("Twinfold", text, platform::kMbOk | platform::kMbIconWarning);
-    if (mode != nullptr && std::strcmp(mode, "crash") == 0) std::abort();
-    if (mode != nullptr && std::strcmp(mode, "hang") == 0) {
-      while (true) ::pause();
-    }
-    if (mode != nullptr && std::strcmp(mode, "leave-helper") == 0) {
+    const std::string chosen = mode != nullptr ? mode : "";
+    if (chosen == "crash") std::abort();
+    if (chosen == "leave-helper" || chosen == "hang-with-helper") {
       const pid_t helper = ::fork();
       if (helper == 0) {
         ::close(STDOUT_FILENO);
@@ -49,6 +47,9 @@ int main() {
       if (const char* pid_file = std::getenv("PROBE_HELPER_PID_FILE")) {
         std::ofstream(pid_file) << helper;
       }
+    }
+    if (chosen == "hang" || chosen == "hang-with-helper") {
+      while (true) ::pause();
     }
   } catch (const platform::Error& e) {
     platform::ShowMessageBox("Probe", e.kind() + ": " + e.message(), platform::kMbOk);

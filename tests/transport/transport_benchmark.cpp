@@ -118,13 +118,16 @@ double Median(std::vector<double> samples) {
   return samples[samples.size() / 2];
 }
 
-// From the last moment of a plug-in that ends at once (it writes the clock
-// just before it exits) to the return of RunPlugin: the time the host takes
-// to learn that the program has ended and to stop serving it.
+// From the last moment of a plug-in (it writes the clock just before it
+// exits) to the return of RunPlugin: the time the host takes to learn that
+// the program has ended and to stop serving it, the program's own exit
+// included. The plug-in lives on for the argument's milliseconds after its
+// last call, as a real one does while it finishes its work.
 void BM_PluginEndNoticed(benchmark::State& state) {
   TempRuntimeDir runtime;
   const std::string stamp = runtime.path() + "/stamp";
   ::setenv("ENDING_CLIENT_STAMP", stamp.c_str(), 1);
+  ::setenv("ENDING_CLIENT_WAIT_MS", std::to_string(state.range(0)).c_str(), 1);
   std::vector<double> noticed_us;
   for (auto _ : state) {
     const standin::RunOutcome outcome =
@@ -139,9 +142,10 @@ void BM_PluginEndNoticed(benchmark::State& state) {
     noticed_us.push_back(static_cast<double>(returned - ended) / 1000.0);
   }
   ::unsetenv("ENDING_CLIENT_STAMP");
+  ::unsetenv("ENDING_CLIENT_WAIT_MS");
   state.counters["noticed_after_exit_us"] = Median(noticed_us);
 }
-BENCHMARK(BM_PluginEndNoticed)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PluginEndNoticed)->Arg(0)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Twinfold mirroring the sample level in a served session, started and
 // waited for as `vokstandin run` does.

@@ -5,9 +5,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "tests/transport/child_process.h"
 #include "tests/transport/runtime_dir.h"
@@ -151,6 +153,43 @@ TEST_F(VokstandinTest, AHelperLeftBehindDoesNotHoldTheRunOpen) {
   const json result = json::parse(ReadFile(out()));
   EXPECT_EQ(result["exit_code"], 0);
   EXPECT_EQ(result["messages"].size(), 1u);
+}
+
+// Whether a process is gone: ended, at most a zombie not yet reaped.
+bool Gone(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t name_end = text.rfind(')');
+  return name_end == std::string::npos || text.compare(name_end, 4, ") Z ") == 0;
+}
+
+// Whether it is gone within a few seconds (a killed process takes a moment
+// to become a zombie).
+bool GoneSoon(pid_t pid) {
+  for (int i = 0; i < 500 && !Gone(pid); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return Gone(pid);
+}
+
+TEST_F(VokstandinTest, APlugInStoppedAtItsTimeOutIsStoppedWithWhatItStarted) {
+  const std::string pid_file = runtime_.path() + "/helper.pid";
+  ProcessOptions options;
+  options.env = {{"PROBE_MODE", "hang-with-helper"}, {"PROBE_HELPER_PID_FILE", pid_file}};
+  const ProcessResult run = RunProcess({VOKSTANDIN_PATH, "run", scenario(), "--plugin",
+                                        PROBE_CLIENT_PATH, "--out", out(), "--timeout", "1"},
+                                       options);
+  const std::string helper = ReadFile(pid_file);
+  ASSERT_FALSE(helper.empty()) << run.err;
+  const pid_t helper_pid = std::stoi(helper);
+  const bool gone = GoneSoon(helper_pid);
+  if (!gone) ::kill(helper_pid, SIGKILL);
+
+  EXPECT_TRUE(gone) << "the helper outlived the stopped plug-in";
+  EXPECT_EQ(run.exit_code, 3) << run.err;
+  EXPECT_NE(run.err.find("did not end within 1 s and was stopped"), std::string::npos) << run.err;
+  // Nothing of the group keeps the run open.
+  EXPECT_EQ(run.err.find("still open"), std::string::npos) << run.err;
 }
 
 TEST_F(VokstandinTest, BadScenariosAreNamedWithTheirPlaceAndNothingIsWritten) {
