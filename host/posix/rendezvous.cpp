@@ -1,5 +1,6 @@
 #include "host/posix/rendezvous.h"
 
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace host::posix {
 namespace {
@@ -24,11 +26,34 @@ std::string OctalMode(mode_t mode) {
   return text;
 }
 
+// "user mallory (uid 1001)", or "uid 1001" when the uid names no user.
+std::string Owner(uid_t uid) {
+  std::vector<char> buffer(16 * 1024);
+  passwd entry{};
+  passwd* found = nullptr;
+  const std::string id = "uid " + std::to_string(uid);
+  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) {
+    return id;
+  }
+  return std::string("user ") + found->pw_name + " (" + id + ")";
+}
+
+bool RuntimeDirectorySet() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  return runtime != nullptr && runtime[0] == '/';
+}
+
+// Under /tmp anyone can take the directory's name first; a directory of
+// the user's own named by XDG_RUNTIME_DIR cannot be taken.
+std::string Remedy() {
+  return RuntimeDirectorySet() ? ""
+                               : " Setting XDG_RUNTIME_DIR to a directory of your own avoids it.";
+}
+
 }  // namespace
 
 std::string RendezvousDirectory() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime != nullptr && runtime[0] == '/') return std::string(runtime) + "/vok-automation";
+  if (RuntimeDirectorySet()) return std::string(std::getenv("XDG_RUNTIME_DIR")) + "/vok-automation";
   return "/tmp/vok-automation-" + std::to_string(::geteuid());
 }
 
@@ -55,15 +80,14 @@ bool CheckDirectory(const std::string& directory) {
     throw RendezvousError("Cannot examine " + directory + ": " + std::strerror(errno) + ".");
   }
   if (S_ISLNK(info.st_mode)) {
-    throw RendezvousError("Refusing " + directory + ": it is a symbolic link.");
+    throw RendezvousError("Refusing " + directory + ": it is a symbolic link." + Remedy());
   }
   if (!S_ISDIR(info.st_mode)) {
     throw RendezvousError("Refusing " + directory + ": it is not a directory.");
   }
   if (info.st_uid != ::geteuid()) {
-    throw RendezvousError("Refusing " + directory + ": it belongs to uid " +
-                          std::to_string(info.st_uid) + ", not to uid " +
-                          std::to_string(::geteuid()) + ".");
+    throw RendezvousError("Refusing " + directory + ": it belongs to " + Owner(info.st_uid) +
+                          ", not to uid " + std::to_string(::geteuid()) + "." + Remedy());
   }
   if ((info.st_mode & 07777) != 0700) {
     throw RendezvousError("Refusing " + directory + ": its mode is " + OctalMode(info.st_mode) +

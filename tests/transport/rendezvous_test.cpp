@@ -111,7 +111,7 @@ TEST(Rendezvous, AnUnsafeDirectoryIsRefusedByServerAndClient) {
          ::chmod(dir.c_str(), 0700);
          ASSERT_EQ(::chown(dir.c_str(), 65534, 65534), 0);
        },
-       "it belongs to uid 65534", true},
+       "it belongs to user nobody (uid 65534)", true},
       {"a symbolic link",
        [](const std::string& dir, const std::string& parent) {
          fs::create_directory(parent + "/elsewhere");
@@ -136,6 +136,8 @@ TEST(Rendezvous, AnUnsafeDirectoryIsRefusedByServerAndClient) {
       ADD_FAILURE() << "accepted";
     } catch (const RendezvousError& e) {
       EXPECT_NE(std::string(e.what()).find(c.complaint), std::string::npos) << e.what();
+      // XDG_RUNTIME_DIR is what is in use: no advice to set it.
+      EXPECT_EQ(std::string(e.what()).find("XDG_RUNTIME_DIR"), std::string::npos) << e.what();
     }
     try {
       standin::SocketServer server(kProgId, TestHost());
@@ -144,6 +146,44 @@ TEST(Rendezvous, AnUnsafeDirectoryIsRefusedByServerAndClient) {
       EXPECT_NE(std::string(e.what()).find(c.complaint), std::string::npos) << e.what();
     }
     EXPECT_EQ(ConnectStatus(), host::posix::kStatusAccessDenied);
+  }
+}
+
+// Without XDG_RUNTIME_DIR the directory is /tmp/vok-automation-<uid>, whose
+// name anyone can take first: the refusal says whose it is and how to get
+// round it.
+TEST(Rendezvous, ATakenDirectoryUnderTmpIsRefusedWithItsOwnerAndTheWayRound) {
+  if (::geteuid() != 0) GTEST_SKIP() << "changing a directory's owner needs root";
+  const struct {
+    const char* name;
+    uid_t owner;
+    bool link;
+    const char* complaint;
+  } cases[] = {
+      {"owned by a user", 65534, false, "it belongs to user nobody (uid 65534), not to uid 0."},
+      {"owned by a uid without a user", 54321, false, "it belongs to uid 54321, not to uid 0."},
+      {"a symbolic link", 0, true, "it is a symbolic link."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempRuntimeDir scratch;  // a directory standing in for /tmp's entry
+    const std::string dir = scratch.path() + "/vok-automation-0";
+    if (c.link) {
+      fs::create_directory_symlink(scratch.path(), dir);
+    } else {
+      fs::create_directory(dir);
+      ::chmod(dir.c_str(), 0700);
+      ASSERT_EQ(::chown(dir.c_str(), c.owner, c.owner), 0);
+    }
+    ::unsetenv("XDG_RUNTIME_DIR");
+    try {
+      CheckDirectory(dir);
+      ADD_FAILURE() << "accepted";
+    } catch (const RendezvousError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "Refusing " + dir + ": " + c.complaint +
+                    " Setting XDG_RUNTIME_DIR to a directory of your own avoids it.");
+    }
   }
 }
 
