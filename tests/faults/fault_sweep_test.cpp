@@ -1,0 +1,75 @@
+// Every host call of a run made to fail, one run per call, in this process:
+// each run ends with the report of the failure and exit code 1, and leaves
+// the host as far as the calls before the failing one took it.
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "standin/files/scenario_json.h"
+#include "standin/model/scenario.h"
+#include "tests/faults/sweep.h"
+#include "tests/render/in_process_run.h"
+
+namespace faults_test {
+namespace {
+
+using nlohmann::json;
+using standin::Fault;
+
+struct SweptLevel {
+  const char* name;
+  std::string path;
+};
+
+void PrintTo(const SweptLevel& level, std::ostream* os) { *os << level.name; }
+
+class FaultSweepTest : public testing::TestWithParam<SweptLevel> {
+ protected:
+  void SetUp() override {
+    scenario_ = standin::LoadScenario(GetParam().path);
+    clean_ = render_test::RunInProcess(scenario_);
+    ASSERT_EQ(clean_.at("exit_code"), 0);
+    ASSERT_EQ(clean_.at("messages").back().at("text"), "TWINFOLD HAS FINISHED.");
+  }
+
+  // Runs every injection, collecting what is wrong with each run.
+  void Sweep(const std::vector<Injection>& injections, const char* what) {
+    std::vector<std::string> problems;
+    for (const Injection& injection : injections) {
+      const json run = render_test::RunInProcess(WithFault(scenario_, injection));
+      for (std::string& p : CheckFaultedRun(clean_, run, injection, "")) problems.push_back(p);
+    }
+    std::cout << GetParam().name << ": " << injections.size() << " runs, " << what << "\n";
+    EXPECT_TRUE(problems.empty()) << Summary(problems, injections.size());
+  }
+
+  standin::Scenario scenario_;
+  json clean_;
+};
+
+TEST_P(FaultSweepTest, AFailedCallAtEveryPositionEndsTheRunWithItsReport) {
+  std::vector<Injection> injections;
+  const json& trace = clean_.at("trace");
+  for (std::size_t p = 0; p < trace.size(); ++p) {
+    injections.push_back(FailedCall(trace, p, Fault::Kind::Exception));
+    injections.push_back(FailedCall(trace, p, Fault::Kind::Status));
+  }
+  Sweep(injections, (std::to_string(trace.size()) +
+                     " positions, each with a host exception and a failed status").c_str());
+}
+
+TEST_P(FaultSweepTest, AMissingMemberAtEveryFirstLookupEndsTheRunWithItsReport) {
+  const std::vector<Injection> injections = MissingMembers(clean_.at("trace"));
+  Sweep(injections, "one per (object, member) pair");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, FaultSweepTest,
+    testing::Values(SweptLevel{"MixedLevel", SourcePath("mixed_level.json")},
+                    SweptLevel{"SampleLevel", render_test::ExamplePath("sample_level.json")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace faults_test
