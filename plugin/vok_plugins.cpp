@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <ranges>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -32,11 +31,24 @@ constexpr std::int64_t kOldestVersion = 8500;
 
 // The indices 0, 1, ..., last in increasing order; none when last is
 // negative. Counted in 64 bits so that last may be the largest int.
-auto UpTo(std::int32_t last) {
-  const std::int64_t end = std::max<std::int64_t>(0, std::int64_t{last} + 1);
-  return std::views::iota(std::int64_t{0}, end) |
-         std::views::transform([](std::int64_t i) { return static_cast<std::int32_t>(i); });
-}
+// (A counter of our own: clang's fuzzer build cannot use the standard
+// library's iota view.)
+class UpTo {
+ public:
+  explicit UpTo(std::int32_t last) : end_(std::max<std::int64_t>(0, std::int64_t{last} + 1)) {}
+
+  struct Iterator {
+    std::int64_t i;
+    std::int32_t operator*() const { return static_cast<std::int32_t>(i); }
+    Iterator& operator++() { return ++i, *this; }
+    bool operator!=(const Iterator& other) const { return i != other.i; }
+  };
+  Iterator begin() const { return {0}; }
+  Iterator end() const { return {end_}; }
+
+ private:
+  std::int64_t end_;
+};
 
 void ShowMessage(const char* text) { platform::ShowMessageBox("Twinfold", text, 0x30); }
 

@@ -205,6 +205,10 @@ template <class... F>
 struct Overloaded : F... {
   using F::operator()...;
 };
+// Deduced from the lambdas it is made of (clang 14 does not deduce an
+// aggregate's template arguments by itself).
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 }  // namespace
 
