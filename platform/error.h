@@ -20,17 +20,20 @@ namespace platform {
 class Error : public std::runtime_error {
  public:
   Error(std::string_view kind, std::string message, const void* address)
-      : std::runtime_error(std::move(message)), kind_(kind), address_(address) {}
+      : std::runtime_error(message), kind_(kind), message_(std::move(message)), address_(address) {}
 
   // The kind's name, for example "EOleException".
   const std::string& kind() const { return kind_; }
-  const std::string message() const { return what(); }
+  // The message whole; what() ends at a null character that it may hold
+  // (a field of a host's text, for example).
+  const std::string& message() const { return message_; }
   // The code address at which the error was raised (inside the raising
   // routine's caller, see Raise below).
   const void* address() const { return address_; }
 
  private:
   std::string kind_;
+  std::string message_;
   const void* address_;
 };
 

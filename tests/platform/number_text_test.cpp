@@ -181,14 +181,17 @@ TEST_F(NumberTextTest, UnderflowGivesZeroWithTheNumbersSign) {
 }
 
 TEST_F(NumberTextTest, ANonNumberRaisesAConvertErrorQuotingTheTextAsGiven) {
+  using namespace std::string_literals;
   const struct {
-    const char* text;
-    const char* message;
+    std::string text;
+    std::string message;
   } cases[] = {
       {"1,5", "'1,5' is not a valid floating point value"},
       {" 1,5 ", "' 1,5 ' is not a valid floating point value"},
       {"", "'' is not a valid floating point value"},
       {"abc", "'abc' is not a valid floating point value"},
+      // A null character inside the text: the message keeps what follows it.
+      {"1\0x"s, "'1\0x' is not a valid floating point value"s},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
