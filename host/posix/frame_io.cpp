@@ -54,19 +54,58 @@ SendResult SendAll(int fd, std::string_view bytes, std::string& error) {
   return SendResult::Sent;
 }
 
-ReceiveResult ReceiveFrame(int fd, std::string& payload, std::string& error) {
-  char prefix[wire::kPrefixSize];
-  ReceiveResult result = ReceiveExactly(fd, prefix, sizeof prefix, error);
-  if (result != ReceiveResult::Frame) return result;
+FrameReader::FrameReader() : buffer_(std::make_unique<char[]>(kBufferSize)) {}
+
+ReceiveResult FrameReader::Fill(int fd, std::string& error) {
+  if (end_ == kBufferSize) {  // what is held moves to the start
+    std::memmove(buffer_.get(), buffer_.get() + begin_, held());
+    end_ = held();
+    begin_ = 0;
+  }
+  while (true) {
+    const ssize_t n = ::recv(fd, buffer_.get() + end_, kBufferSize - end_, 0);
+    if (n > 0) {
+      end_ += static_cast<std::size_t>(n);
+      return ReceiveResult::Frame;
+    }
+    if (n == 0) return ReceiveResult::Closed;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return ReceiveResult::TimedOut;
+    if (errno == ECONNRESET) return ReceiveResult::Closed;
+    error = std::strerror(errno);
+    return ReceiveResult::Failed;
+  }
+}
+
+ReceiveResult FrameReader::Receive(int fd, std::string& payload, std::string& error) {
+  while (held() < wire::kPrefixSize) {
+    const ReceiveResult result = Fill(fd, error);
+    if (result != ReceiveResult::Frame) return result;
+  }
   std::uint32_t length = 0;
   try {
-    length = wire::PayloadLength(std::string_view(prefix, sizeof prefix));
+    length = wire::PayloadLength(std::string_view(buffer_.get() + begin_, wire::kPrefixSize));
   } catch (const wire::WireError& e) {
     error = e.what();
     return ReceiveResult::Malformed;
   }
-  payload.resize(length);
-  return ReceiveExactly(fd, payload.data(), length, error);
+  const std::size_t whole = wire::kPrefixSize + length;
+  if (whole > kBufferSize) {
+    // What has come of it so far, then the rest straight into the payload.
+    const std::size_t have = held() - wire::kPrefixSize;
+    payload.resize(length);
+    std::memcpy(payload.data(), buffer_.get() + begin_ + wire::kPrefixSize, have);
+    begin_ = end_ = 0;
+    return ReceiveExactly(fd, payload.data() + have, length - have, error);
+  }
+  while (held() < whole) {
+    const ReceiveResult result = Fill(fd, error);
+    if (result != ReceiveResult::Frame) return result;
+  }
+  payload.assign(buffer_.get() + begin_ + wire::kPrefixSize, length);
+  begin_ += whole;
+  if (begin_ == end_) begin_ = end_ = 0;
+  return ReceiveResult::Frame;
 }
 
 }  // namespace host::posix

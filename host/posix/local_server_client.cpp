@@ -103,7 +103,7 @@ class Connection : public std::enable_shared_from_this<Connection>, private wire
     ReceiveResult received = ReceiveResult::Closed;
     switch (SendAll(fd_.get(), frame, error)) {
       case SendResult::Sent:
-        received = ReceiveFrame(fd_.get(), payload, error);
+        received = reader_.Receive(fd_.get(), payload, error);
         break;
       case SendResult::TimedOut:
         received = ReceiveResult::TimedOut;  // the server stopped taking requests
@@ -111,7 +111,7 @@ class Connection : public std::enable_shared_from_this<Connection>, private wire
       case SendResult::Closed:
         // A server that hung up may have said why first (too busy, not
         // this user): that reply is still there to read.
-        received = ReceiveFrame(fd_.get(), payload, error);
+        received = reader_.Receive(fd_.get(), payload, error);
         break;
       case SendResult::Failed:
         received = ReceiveResult::Failed;
@@ -127,6 +127,7 @@ class Connection : public std::enable_shared_from_this<Connection>, private wire
   }
 
   UniqueFd fd_;
+  FrameReader reader_;
   std::mutex mutex_;
   bool broken_ = false;
   std::int64_t applied_timeout_ms_ = 0;  // none yet

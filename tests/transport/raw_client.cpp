@@ -41,7 +41,7 @@ void RawClient::Send(const wire::Request& request) { Send(wire::EncodeRequest(re
 
 std::optional<wire::Reply> RawClient::Receive() {
   std::string payload, error;
-  switch (host::posix::ReceiveFrame(fd_.get(), payload, error)) {
+  switch (reader_.Receive(fd_.get(), payload, error)) {
     case ReceiveResult::Frame:
       return wire::DecodeReply(payload, *this);
     case ReceiveResult::Closed:

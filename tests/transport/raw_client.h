@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/posix/frame_io.h"
 #include "host/posix/unique_fd.h"
 #include "host/posix/wire.h"
 
@@ -38,6 +39,7 @@ class RawClient : private host::wire::ObjectMap {
   host::ObjectRef FromHandle(host::wire::Handle handle) override;
 
   host::posix::UniqueFd fd_;
+  host::posix::FrameReader reader_;
 };
 
 // The handle that a reply's object value stands for.

@@ -73,11 +73,12 @@ class ScriptedServer {
     if (!fd) return;
     std::string payload, error;
     NoObjects none;
-    if (host::posix::ReceiveFrame(fd.get(), payload, error) != host::posix::ReceiveResult::Frame) {
+    host::posix::FrameReader reader;
+    if (reader.Receive(fd.get(), payload, error) != host::posix::ReceiveResult::Frame) {
       return;
     }
     Send(fd.get(), wire::EncodeReply(wire::ConnectedReply{1}, none));
-    if (host::posix::ReceiveFrame(fd.get(), payload, error) != host::posix::ReceiveResult::Frame) {
+    if (reader.Receive(fd.get(), payload, error) != host::posix::ReceiveResult::Frame) {
       return;
     }
     next_(fd.get());
