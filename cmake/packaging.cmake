@@ -1,7 +1,7 @@
 # Windows packaging: the version resource of Twinfold.exe and a zip (CPack)
 # holding Twinfold.exe and INSTALL.txt. `cpack` in the build folder makes
 # Twinfold-<version>-win64.zip.
-if(NOT WIN32 OR NOT TARGET Twinfold)
+if(NOT WIN32)
   return()
 endif()
 enable_language(RC)
