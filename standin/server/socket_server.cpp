@@ -162,6 +162,9 @@ struct SocketServer::Impl {
   // Kept open to be given up when descriptors run out, so that the waiting
   // connection can still be accepted and refused.
   UniqueFd spare;
+  const std::string too_busy = RefusalFrame(kStatusServerTooBusy, kServerTooBusyText);
+  const std::string not_this_user = RefusalFrame(
+      host::posix::kStatusAccessDenied, "Access is denied: the host serves only its own user.");
   std::list<Connection> connections;
   bool accept_trouble_noted = false;
   std::chrono::steady_clock::time_point accept_paused_until;
@@ -237,12 +240,15 @@ struct SocketServer::Impl {
     return UniqueFd(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
   }
 
-  // Tells a connection why it is not served, as far as its socket takes it
-  // at once, and closes it.
-  static void Refuse(UniqueFd fd, std::int32_t status, const std::string& text) {
+  static std::string RefusalFrame(std::int32_t status, const std::string& text) {
     NoObjects none;
-    const std::string frame =
-        wire::EncodeReply(wire::FailedReply{wire::FailureKind::Status, status, text}, none);
+    return wire::EncodeReply(wire::FailedReply{wire::FailureKind::Status, status, text}, none);
+  }
+
+  // Tells a connection why it is not served, as far as its socket takes it
+  // at once, and closes it. The refusals are encoded when the server starts,
+  // so that refusing needs nothing that the server may be short of then.
+  static void Refuse(UniqueFd fd, const std::string& frame) {
     [[maybe_unused]] ssize_t n =
         ::send(fd.get(), frame.data(), frame.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
   }
@@ -278,7 +284,7 @@ struct SocketServer::Impl {
     if (fd) {
       ++accepted;
       NoteOnce("refusing connections: the process has no file descriptor left for them");
-      Refuse(std::move(fd), kStatusServerTooBusy, kServerTooBusyText);
+      Refuse(std::move(fd), too_busy);
     }
     spare = OpenSpare();
     if (!fd) return error == EAGAIN || error == EWOULDBLOCK ? Spared::NoneWaiting : Spared::Failed;
@@ -310,14 +316,13 @@ struct SocketServer::Impl {
         Log("refused a connection from uid " + std::to_string(peer.uid) + " (pid " +
             std::to_string(peer.pid) + "): it serves only uid " +
             std::to_string(options.allowed_uid));
-        Refuse(std::move(fd), host::posix::kStatusAccessDenied,
-               "Access is denied: the host serves only its own user.");
+        Refuse(std::move(fd), not_this_user);
         continue;
       }
       if (connections.size() >= options.max_connections) {
         NoteOnce("refusing connections: " + std::to_string(connections.size()) +
                  " are open, as many as this host serves at once");
-        Refuse(std::move(fd), kStatusServerTooBusy, kServerTooBusyText);
+        Refuse(std::move(fd), too_busy);
         continue;
       }
       accept_trouble_noted = false;
