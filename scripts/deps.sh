@@ -3,6 +3,7 @@
 # Usage: scripts/deps.sh GROUP...   (groups: native, windows, browser)
 # As root it installs what is missing; otherwise it names what to install.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
 packages_for() {
   case "$1" in
@@ -26,8 +27,16 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "Install them with: sudo apt-get install ${missing[*]}" >&2
   exit 1
 fi
-echo "Installing: ${missing[*]}" >&2
+# The package manager's progress goes to a log; on failure its end is shown.
+mkdir -p build
+log=build/deps.log
+echo "deps.sh: installing ${missing[*]} (progress in $log)" >&2
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq >&2
 # wine's recommended packages pull in a desktop; the build needs none of them.
-apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+if ! { apt-get update -qq && apt-get install -y -qq --no-install-recommends "${missing[@]}"; } \
+  >"$log" 2>&1; then
+  tail -n 30 "$log" >&2
+  echo "deps.sh: installing ${missing[*]} failed; the whole log is $log" >&2
+  exit 1
+fi
+echo "deps.sh: installed ${missing[*]}" >&2

@@ -33,9 +33,9 @@ step "wine prefix (in the background)"
 scripts/wine-prefix.sh "$WINEPREFIX" </dev/null >"$wine_dir/prefix.log" 2>&1 &
 prefix_job=$!
 
-step "Windows cross build"
+step "Windows cross build (progress in $build.log; warnings and errors show)"
 cmake --preset windows >/dev/null
-cmake --build --preset windows --parallel "$jobs"
+cmake --build --preset windows --parallel "$jobs" >"$build.log"
 
 wait "$prefix_job" || { cat "$wine_dir/prefix.log" >&2; exit 1; }
 step "Windows tests under wine"
