@@ -24,6 +24,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// The cases of this file's tables print as their names in test output.
+template <class Case>
+requires requires(const Case& c) { std::string_view(c.name); }
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 using platform::ShownMessage;
 using standin::Vec3;
 using testing::ElementsAre;

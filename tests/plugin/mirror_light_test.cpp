@@ -7,11 +7,16 @@
 
 #include "platform/error.h"
 #include "plugin/vok_plugins.h"
+#include "tests/host/variant_printer.h"
 #include "tests/plugin/levels.h"
 #include "tests/plugin/standin_fixture.h"
 
 namespace plugin_test {
 namespace {
+
+// The cases of this file's tables print as their names in test output
+// (the fixture's printer, made visible to argument-dependent lookup here).
+using plugin_test::PrintTo;
 
 using testing::ElementsAre;
 

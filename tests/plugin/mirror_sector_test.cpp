@@ -11,11 +11,16 @@
 #include "platform/error.h"
 #include "plugin/vok_plugins.h"
 #include "standin/model/newell_normal.h"
+#include "tests/host/variant_printer.h"
 #include "tests/plugin/levels.h"
 #include "tests/plugin/standin_fixture.h"
 
 namespace plugin_test {
 namespace {
+
+// The cases of this file's tables print as their names in test output
+// (the fixture's printer, made visible to argument-dependent lookup here).
+using plugin_test::PrintTo;
 
 using testing::ElementsAre;
 using testing::ElementsAreArray;

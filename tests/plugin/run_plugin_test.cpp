@@ -18,6 +18,10 @@
 namespace plugin_test {
 namespace {
 
+// The cases of this file's tables print as their names in test output
+// (the fixture's printer, made visible to argument-dependent lookup here).
+using plugin_test::PrintTo;
+
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 

@@ -86,6 +86,7 @@ TEST_P(ExampleLevelTest, WhatIsMirroredLiesBehindTheCurrentWall) {
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleLevelTest,
                          testing::Values("sample_level.json", "sector_mode.json",
-                                         "thing_mode.json"));
+                                         "thing_mode.json"),
+                         render_test::ExampleTestName);
 
 }  // namespace

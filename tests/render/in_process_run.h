@@ -3,6 +3,8 @@
 // example scenarios that such runs start from.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -13,6 +15,13 @@ namespace render_test {
 
 // The path of a file of the source tree's examples/ folder.
 std::string ExamplePath(const std::string& name);
+
+// The test name of a case over an example file: "sample_level" for
+// "sample_level.json".
+inline std::string ExampleTestName(const testing::TestParamInfo<const char*>& info) {
+  const std::string name = info.param;
+  return name.substr(0, name.find('.'));
+}
 
 // Runs the plug-in once, as its entry does: an error that leaves the run is
 // reported as the entry reports it and gives exit code 1.

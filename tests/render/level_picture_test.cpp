@@ -66,7 +66,8 @@ TEST_P(ExamplePictureTest, FramesEveryObjectInBothViews) {
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExamplePictureTest,
                          testing::Values("sample_level.json", "sector_mode.json",
-                                         "thing_mode.json"));
+                                         "thing_mode.json"),
+                         render_test::ExampleTestName);
 
 TEST(LevelPictureTest, ShowsTheCopiesOfAResultAndOnlyTheSelectionOfAScenario) {
   const RunRecord scenario =

@@ -44,7 +44,8 @@ TEST_P(ExampleVerifyTest, ThePlugInsRunPasses) {
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleVerifyTest,
                          testing::Values("sample_level.json", "sector_mode.json",
-                                         "thing_mode.json"));
+                                         "thing_mode.json"),
+                         render_test::ExampleTestName);
 
 // A fault put into the sample level's result, and the row that must report it.
 struct FaultCase {

@@ -14,7 +14,7 @@
 #include "platform/error.h"
 #include "tests/windows/apartment_server.h"
 #include "tests/windows/recorder.h"
-#include "tests/windows/variant_printer.h"
+#include "tests/host/variant_printer.h"
 
 namespace windows_test {
 namespace {

@@ -138,6 +138,7 @@ struct Case {
   std::uint32_t type;
   int exit_code;
 };
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 std::vector<Case> Cases() {
   const json nothing_selected = {{"sectors", json::array()}, {"things", json::array()}};
