@@ -1,7 +1,9 @@
 #include "platform/message_box.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <string>
 #include <utility>
 
 namespace platform {
@@ -84,12 +86,85 @@ bool ReadNumber(std::string_view line, std::size_t& at, Number& number, int base
   return true;
 }
 
+// The names a box's type is written with, each for the bits of its field:
+// the buttons (only MB_OK, the value 0), the icon and the modality. Bits
+// that no name covers are written as one hexadecimal term.
+struct TypeName {
+  std::string_view name;
+  std::uint32_t field, value;
+};
+constexpr TypeName kTypeNames[] = {
+    {"MB_OK", 0x000F, 0x0000},
+    {"MB_ICONERROR", 0x00F0, 0x0010},
+    {"MB_ICONQUESTION", 0x00F0, 0x0020},
+    {"MB_ICONWARNING", 0x00F0, 0x0030},
+    {"MB_ICONINFORMATION", 0x00F0, 0x0040},
+    {"MB_SYSTEMMODAL", 0x3000, 0x1000},
+    {"MB_TASKMODAL", 0x3000, 0x2000},
+};
+constexpr std::string_view kTypeSeparator = " | ";
+
+// "MB_OK | MB_ICONWARNING" for 0x30; "0xFFFFFFFF" for bits with no name.
+std::string TypeText(std::uint32_t type) {
+  std::string text;
+  std::uint32_t left = type;
+  auto add = [&text](std::string_view term) {
+    if (!text.empty()) text.append(kTypeSeparator);
+    text.append(term);
+  };
+  for (const TypeName& name : kTypeNames) {
+    if ((type & name.field) == name.value) {
+      add(name.name);
+      left &= ~name.field;
+    }
+  }
+  if (left != 0 || text.empty()) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%X", static_cast<unsigned>(left));
+    add(hex);
+  }
+  return text;
+}
+
+// Reads the terms of a type written by TypeText.
+bool ParseTypeText(std::string_view text, std::uint32_t& type) {
+  type = 0;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = std::min(text.find(kTypeSeparator, start), text.size());
+    const std::string_view term = text.substr(start, end - start);
+    bool known = false;
+    for (const TypeName& name : kTypeNames) {
+      if (term == name.name) {
+        type |= name.value;
+        known = true;
+      }
+    }
+    if (!known) {
+      std::size_t at = 0;
+      std::uint32_t bits = 0;
+      if (!ReadLiteral(term, at, "0x") || !ReadNumber(term, at, bits, 16) || at != term.size())
+        return false;
+      type |= bits;
+    }
+    if (end == text.size()) return true;
+    start = end + kTypeSeparator.size();
+  }
+}
+
 // Parses a header line into the caption, the type and the count of lines.
 bool ParseHeader(std::string_view line, ShownMessage& message, std::size_t& lines) {
   std::size_t at = 0;
-  return ReadLiteral(line, at, kHeaderStart) && UnescapeCaption(line, at, message.caption) &&
-         ReadLiteral(line, at, " type=0x") && ReadNumber(line, at, message.type, 16) &&
-         ReadLiteral(line, at, " lines=") && ReadNumber(line, at, lines, 10) &&
+  if (!ReadLiteral(line, at, kHeaderStart) || !UnescapeCaption(line, at, message.caption) ||
+      !ReadLiteral(line, at, " type=")) {
+    return false;
+  }
+  const std::size_t type_end = line.find(" lines=", at);
+  if (type_end == std::string_view::npos ||
+      !ParseTypeText(line.substr(at, type_end - at), message.type)) {
+    return false;
+  }
+  at = type_end;
+  return ReadLiteral(line, at, " lines=") && ReadNumber(line, at, lines, 10) &&
          ReadLiteral(line, at, kHeaderEnd) && at == line.size();
 }
 
@@ -107,13 +182,11 @@ bool ShowInMessageBoxSink(std::string_view caption, std::string_view text, std::
 std::string FormatMessageBlock(const ShownMessage& message) {
   std::size_t lines = 1;
   for (char c : message.text) lines += c == '\n';
-  char numbers[64];
-  std::snprintf(numbers, sizeof numbers, " type=0x%08X lines=%zu",
-                static_cast<unsigned>(message.type), lines);
   std::string block;
-  block.reserve(message.text.size() + 96);
+  block.reserve(message.text.size() + 128);
   block.append(kHeaderStart).append(EscapeCaption(message.caption)).append("\"");
-  block.append(numbers).append(kHeaderEnd).append("\n");
+  block.append(" type=").append(TypeText(message.type));
+  block.append(" lines=").append(std::to_string(lines)).append(kHeaderEnd).append("\n");
   block.append(message.text).append("\n");
   block.append(kEndLine).append("\n");
   return block;

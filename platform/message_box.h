@@ -38,9 +38,12 @@ struct ShownMessage {
 };
 
 // The POSIX block on standard error:
-//   ==== MessageBox caption="Twinfold" type=0x00000030 lines=1 ====
+//   ==== MessageBox caption="Twinfold" type=MB_OK | MB_ICONWARNING lines=1 ====
 //   <text, `lines` lines>
 //   ==== end MessageBox ====
+// The type is written with the Windows names of its bits (MB_OK, the icons,
+// MB_SYSTEMMODAL, MB_TASKMODAL), joined by " | "; bits without a name as one
+// hexadecimal term ("0xFFFFFFFF").
 std::string FormatMessageBlock(const ShownMessage& message);
 
 // Splits a captured standard error into the message blocks it holds and

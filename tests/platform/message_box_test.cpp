@@ -24,9 +24,35 @@ const ShownMessage kMessages[] = {
 
 TEST(MessageBlock, HasTheAgreedLayout) {
   EXPECT_EQ(FormatMessageBlock({"Twinfold", 0x30, "A\nB"}),
-            "==== MessageBox caption=\"Twinfold\" type=0x00000030 lines=2 ====\n"
+            "==== MessageBox caption=\"Twinfold\" type=MB_OK | MB_ICONWARNING lines=2 ====\n"
             "A\nB\n"
             "==== end MessageBox ====\n");
+}
+
+TEST(MessageBlock, NamesTheTypeWithItsWindowsNames) {
+  const struct {
+    std::uint32_t type;
+    const char* text;
+  } cases[] = {
+      {0x30, "MB_OK | MB_ICONWARNING"},
+      {0x2010, "MB_OK | MB_ICONERROR | MB_TASKMODAL"},
+      {0x0, "MB_OK"},
+      {0x1040, "MB_OK | MB_ICONINFORMATION | MB_SYSTEMMODAL"},
+      // Bits without a name keep their value, in one hexadecimal term.
+      {0x31, "MB_ICONWARNING | 0x1"},
+      {0x80030, "MB_OK | MB_ICONWARNING | 0x80000"},
+      {0x3000, "MB_OK | 0x3000"},
+      {0xFFFFFFFF, "0xFFFFFFFF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string block = FormatMessageBlock({"T", c.type, "A"});
+    EXPECT_EQ(block.substr(0, block.find('\n')),
+              std::string("==== MessageBox caption=\"T\" type=") + c.text + " lines=1 ====");
+    const std::vector<ShownMessage> parsed = ParseMessageBlocks(block, nullptr);
+    ASSERT_EQ(parsed.size(), 1u);
+    EXPECT_EQ(parsed[0].type, c.type);
+  }
 }
 
 TEST(MessageBlock, EveryMessageComesBackAsItWasShown) {
@@ -79,6 +105,13 @@ TEST(MessageBlock, MalformedHeadersStayText) {
       "==== MessageBox caption=\"T\\q\" type=0x00000030 lines=1 ====\nA\n==== end MessageBox "
       "====\n",
       "==== MessageBox caption=\"T\" type=0xZZ lines=1 ====\nA\n==== end MessageBox ====\n",
+      "==== MessageBox caption=\"T\" type= lines=1 ====\nA\n==== end MessageBox ====\n",
+      "==== MessageBox caption=\"T\" type=MB_OK | MB_BOGUS lines=1 ====\nA\n==== end MessageBox "
+      "====\n",
+      "==== MessageBox caption=\"T\" type=MB_OK |  MB_ICONWARNING lines=1 ====\nA\n"
+      "==== end MessageBox ====\n",
+      "==== MessageBox caption=\"T\" type=MB_OK | lines=1 ====\nA\n==== end MessageBox ====\n",
+      "==== MessageBox caption=\"T\" type=0x100000000 lines=1 ====\nA\n==== end MessageBox ====\n",
       "==== MessageBox caption=\"T\" type=0x00000030 lines=1 ====\nA\n==== end MessageBox\n",
   };
   for (const char* text : captured) {
