@@ -127,4 +127,10 @@ AutoObject CreateObject(std::string_view prog_id);
 void StartComponentServices();
 void StopComponentServices();
 
+// After CreateObject found no host: one line for a person who started the
+// program by hand, saying where the host was looked for and how to start
+// one. Empty when no creation failed, and on Windows, where the component
+// services find the host by its registration.
+std::string FailedConnectionHint();
+
 }  // namespace host

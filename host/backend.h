@@ -3,6 +3,7 @@
 // host/com (real COM). Exactly one is linked.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "host/variant.h"
@@ -15,5 +16,11 @@ ObjectRef CreateLocalServerObject(std::string_view prog_id);
 
 void StartComponentServices();
 void StopComponentServices();
+
+// For a person who started the program by hand: where the last failed
+// CreateLocalServerObject looked for its server and how to start one, on
+// one line; empty when none failed or the platform's own services find
+// servers by their registration.
+std::string FailedConnectionHint();
 
 }  // namespace host::backend

@@ -17,4 +17,6 @@ void StartComponentServices() { backend::StartComponentServices(); }
 
 void StopComponentServices() { backend::StopComponentServices(); }
 
+std::string FailedConnectionHint() { return backend::FailedConnectionHint(); }
+
 }  // namespace host

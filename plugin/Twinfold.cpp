@@ -1,6 +1,8 @@
 // The program's entry: start-up, one run of the plug-in, shut-down.
 #include <exception>
+#include <iostream>
 #include <new>
+#include <string>
 
 #include "host/auto_object.h"
 #include "platform/error.h"
@@ -39,6 +41,12 @@ int main() {
   } catch (...) {
     ReportForeignError("Exception", "");
     exit_code = 1;
+  }
+
+  // After message 1, a person who started the program by hand learns where
+  // the host was looked for and how to start one.
+  if (const std::string hint = host::FailedConnectionHint(); !hint.empty()) {
+    std::cerr << "Twinfold: " << hint << '\n';
   }
 
   // The host's application object goes before the services that carry it.

@@ -27,4 +27,8 @@ void StartComponentServices() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED
 
 void StopComponentServices() { CoUninitialize(); }
 
+// COM finds a server by its registration, and the message box has said
+// what to do.
+std::string FailedConnectionHint() { return {}; }
+
 }  // namespace host::backend

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,6 +25,11 @@ namespace host::posix {
 namespace {
 
 std::atomic<std::int64_t> reply_timeout_ms{kDefaultReplyTimeout.count()};
+
+// The socket that the last failed connection looked for, with its
+// identifier; empty while none has failed.
+std::mutex sought_mutex;
+std::string sought_socket;
 
 [[noreturn]] void RaiseUnavailable() {
   RaiseStatus(kStatusServerUnavailable, kServerUnavailableText);
@@ -233,7 +239,21 @@ namespace host::backend {
 ObjectRef CreateLocalServerObject(std::string_view prog_id) {
   using namespace host::posix;
   if (prog_id.empty()) RaiseStatus(kStatusInvalidClassString, "Invalid class string");
-  auto connection = std::make_shared<Connection>(ConnectSocket(prog_id));
+  UniqueFd fd;
+  try {
+    fd = ConnectSocket(prog_id);
+  } catch (...) {
+    std::string sought;
+    try {
+      sought = SocketPath(prog_id);
+    } catch (const RendezvousError&) {
+      sought = RendezvousDirectory() + "/" + SocketFileName(prog_id);
+    }
+    std::lock_guard lock(sought_mutex);
+    sought_socket = std::move(sought);
+    throw;
+  }
+  auto connection = std::make_shared<Connection>(std::move(fd));
   wire::ConnectRequest request;
   request.prog_id = std::string(prog_id);
   wire::Reply reply = connection->Exchange(request);
@@ -248,5 +268,19 @@ ObjectRef CreateLocalServerObject(std::string_view prog_id) {
 // Nothing to start or stop: a connection lives as long as its proxies.
 void StartComponentServices() {}
 void StopComponentServices() {}
+
+std::string FailedConnectionHint() {
+  std::string sought;
+  {
+    std::lock_guard lock(host::posix::sought_mutex);
+    sought = host::posix::sought_socket;
+  }
+  if (sought.empty()) return {};
+  std::error_code error;
+  std::string program = std::filesystem::read_symlink("/proc/self/exe", error).string();
+  if (error || program.empty()) program = "PROGRAM";
+  return "no host is serving at " + sought + "; start one with: vokstandin run SCENARIO --plugin " +
+         program;
+}
 
 }  // namespace host::backend

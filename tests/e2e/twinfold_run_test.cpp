@@ -135,7 +135,12 @@ TEST_F(TwinfoldRunTest, AloneItFindsNoHostAndSaysSo) {
   std::string rest;
   EXPECT_THAT(platform::ParseMessageBlocks(err, &rest),
               ElementsAre(Message("START VOK (v8.5+) BEFORE USE.")));
-  EXPECT_EQ(rest, "");
+  // One line for the person who started it by hand: where it looked, and
+  // how to start a host for it.
+  EXPECT_EQ(rest, "Twinfold: no host is serving at " +
+                      (dir_ / "vok-automation" / "VOK.App.sock").string() +
+                      "; start one with: vokstandin run SCENARIO --plugin " +
+                      fs::canonical(TWINFOLD_PROGRAM).string() + "\n");
   EXPECT_EQ(stdout_text_, "");
 }
 
