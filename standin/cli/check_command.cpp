@@ -14,7 +14,7 @@ Command AddCheckCommand(CLI::App& app) {
   CLI::App* check = app.add_subcommand("check", "Validate a scenario file");
   check->add_option("SCENARIO", *scenario, "Scenario file (JSON)")->required();
   return {check, [scenario] {
-            if (!LoadScenarioFile(*scenario)) return kExitBadInput;
+            LoadScenarioFile(*scenario);
             std::cout << *scenario << ": ok\n";
             return 0;
           }};

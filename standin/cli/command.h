@@ -2,10 +2,16 @@
 // when that subcommand was chosen. Each command lives in a file of its own,
 // <name>_command.cpp, with one function that adds it to the application;
 // main.cpp lists those functions.
+//
+// A command reports a failure one way: it throws CommandError, with the text
+// that says what went wrong and why and the exit code it ends with; main
+// writes "vokstandin: <text>" on standard error and exits with that code.
 #pragma once
 
 #include <CLI/CLI.hpp>
 #include <functional>
+#include <stdexcept>
+#include <string>
 
 namespace vokstandin {
 
@@ -13,9 +19,19 @@ namespace vokstandin {
 inline constexpr int kExitBadInput = 2;   // a bad command line or scenario file
 inline constexpr int kExitRunFailed = 3;  // the run did not end in order
 
+class CommandError : public std::runtime_error {
+ public:
+  CommandError(int exit_code, const std::string& text)
+      : std::runtime_error(text), exit_code_(exit_code) {}
+  int exit_code() const { return exit_code_; }
+
+ private:
+  int exit_code_;
+};
+
 struct Command {
   CLI::App* subcommand = nullptr;
-  std::function<int()> run;  // gives the exit code
+  std::function<int()> run;  // gives the exit code; raises CommandError
 };
 
 }  // namespace vokstandin

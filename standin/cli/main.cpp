@@ -2,6 +2,8 @@
 #include <CLI/CLI.hpp>
 #include <exception>
 #include <iostream>
+#include <string>
+#include <string_view>
 
 #include "standin/cli/command.h"
 
@@ -14,30 +16,59 @@ Command AddSummaryCommand(CLI::App& app);
 Command AddVerifyCommand(CLI::App& app);
 }  // namespace vokstandin
 
-int main(int argc, char** argv) {
-  using namespace vokstandin;
+namespace {
+
+using namespace vokstandin;
+
+// The command line's first word when it names no command, else empty.
+std::string UnknownCommand(int argc, char** argv, const Command* commands, std::size_t count) {
+  if (argc < 2 || argv[1][0] == '-') return {};
+  for (std::size_t i = 0; i < count; ++i)
+    if (commands[i].subcommand->check_name(argv[1])) return {};
+  return argv[1];
+}
+
+// Parses the command line and runs the chosen command: its exit code, or
+// the code of the error it raised after the error has been said.
+int Main(int argc, char** argv) {
   CLI::App app("The stand-in VOK host: serves a scenario's level to a plug-in.", "vokstandin");
   app.require_subcommand(1);
   Command commands[] = {
-      AddRunCommand(app),
-      AddCheckCommand(app),
-      AddSummaryCommand(app),
-      AddVerifyCommand(app),
-      AddRenderCommand(app),
+      AddRunCommand(app),    AddCheckCommand(app),  AddSummaryCommand(app),
+      AddVerifyCommand(app), AddRenderCommand(app),
   };
+  if (const std::string unknown = UnknownCommand(argc, argv, commands, std::size(commands));
+      !unknown.empty()) {
+    std::string names;
+    for (const Command& command : commands)
+      names += (names.empty() ? "" : ", ") + command.subcommand->get_name();
+    throw CommandError(kExitBadInput, "unknown command '" + unknown + "'; the commands are " +
+                                          names + " (vokstandin --help says what each does)");
+  }
   try {
     app.parse(argc, argv);
+  } catch (const CLI::Success& e) {  // --help
+    return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    return app.exit(e) == 0 ? 0 : kExitBadInput;
+    throw CommandError(kExitBadInput,
+                       std::string(e.what()) + " (vokstandin --help says how to use it)");
   }
-  for (const Command& command : commands) {
-    if (!command.subcommand->parsed()) continue;
-    try {
-      return command.run();
-    } catch (const std::exception& e) {
-      std::cerr << "vokstandin: " << e.what() << '\n';
-      return kExitRunFailed;
-    }
-  }
+  for (const Command& command : commands)
+    if (command.subcommand->parsed()) return command.run();
   return kExitBadInput;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (const CommandError& e) {
+    std::cerr << "vokstandin: " << e.what() << '\n';
+    return e.exit_code();
+  } catch (const std::exception& e) {
+    // Whatever else stops a command stops its run.
+    std::cerr << "vokstandin: " << e.what() << '\n';
+    return kExitRunFailed;
+  }
 }

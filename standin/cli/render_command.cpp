@@ -20,37 +20,29 @@ namespace vokstandin {
 
 using standin::render::RunRecord;
 
-std::optional<RunRecord> LoadRunFile(const std::string& path) {
+RunRecord LoadRunFile(const std::string& path) {
   try {
     return standin::render::LoadRunRecord(path);
   } catch (const standin::ScenarioError& e) {
-    std::cerr << "vokstandin: " << ScenarioErrorText(path, e) << '\n';
-    return std::nullopt;
+    throw CommandError(kExitBadInput, ScenarioErrorText(path, e));
   }
 }
 
-bool WriteRunPicture(const RunRecord& run, const std::string& svg_path) {
-  try {
-    WriteFileWhole(svg_path, standin::render::LevelPicture(run));
-  } catch (const std::exception& e) {
-    std::cerr << "vokstandin: " << e.what() << '\n';
-    return false;
-  }
+void WriteRunPicture(const RunRecord& run, const std::string& svg_path) {
+  WriteFileWhole(svg_path, standin::render::LevelPicture(run));
   std::cerr << "vokstandin: picture written to " << svg_path << '\n';
-  return true;
 }
 
-bool WriteRunPicture(const nlohmann::ordered_json& result, const std::string& name,
+void WriteRunPicture(const nlohmann::ordered_json& result, const std::string& name,
                      const std::string& svg_path) {
   RunRecord run;
   try {
     run = standin::render::RunRecordFromJson(nlohmann::json(result),
                                              std::filesystem::path(name).filename().string());
   } catch (const standin::ScenarioError& e) {
-    std::cerr << "vokstandin: cannot draw the result: " << ScenarioErrorText(name, e) << '\n';
-    return false;
+    throw CommandError(kExitRunFailed, "cannot draw the result: " + ScenarioErrorText(name, e));
   }
-  return WriteRunPicture(run, svg_path);
+  WriteRunPicture(run, svg_path);
 }
 
 Command AddRenderCommand(CLI::App& app) {
@@ -64,9 +56,8 @@ Command AddRenderCommand(CLI::App& app) {
   render->add_option("FILE", options->file, "Result or scenario file (JSON)")->required();
   render->add_option("--svg", options->svg, "The picture to write (SVG)")->required();
   return {render, [options] {
-            const std::optional<RunRecord> run = LoadRunFile(options->file);
-            if (!run) return kExitBadInput;
-            return WriteRunPicture(*run, options->svg) ? 0 : kExitRunFailed;
+            WriteRunPicture(LoadRunFile(options->file), options->svg);
+            return 0;
           }};
 }
 

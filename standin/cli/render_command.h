@@ -3,22 +3,21 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <string>
 
 #include "standin/render/run_record.h"
 
 namespace vokstandin {
 
-// The run, or nothing after the error has been reported on standard error.
-std::optional<standin::render::RunRecord> LoadRunFile(const std::string& path);
+// The run. Raises CommandError (a bad file) naming what is wrong and where.
+standin::render::RunRecord LoadRunFile(const std::string& path);
 
-// Draws the run and writes the picture; false after the error has been
-// reported on standard error.
-bool WriteRunPicture(const standin::render::RunRecord& run, const std::string& svg_path);
+// Draws the run and writes the picture. Raises CommandError (the run
+// failed) when the picture cannot be written.
+void WriteRunPicture(const standin::render::RunRecord& run, const std::string& svg_path);
 
 // The same for a result that `run` has just made; `name` names its scenario.
-bool WriteRunPicture(const nlohmann::ordered_json& result, const std::string& name,
+void WriteRunPicture(const nlohmann::ordered_json& result, const std::string& name,
                      const std::string& svg_path);
 
 }  // namespace vokstandin

@@ -6,8 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <stdexcept>
 #include <system_error>
+
+#include "standin/cli/command.h"
 
 namespace vokstandin {
 
@@ -19,14 +20,14 @@ void WriteFileWhole(const std::string& path, const std::string& text) {
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     if (!out) {
-      throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+      throw CommandError(kExitRunFailed, "cannot write '" + path + "': " + std::strerror(errno));
     }
     out << text;
     out.flush();
     if (!out) {
       std::error_code ignored;
       fs::remove(temporary, ignored);
-      throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+      throw CommandError(kExitRunFailed, "cannot write '" + path + "': " + std::strerror(errno));
     }
   }
   std::error_code error;
@@ -34,7 +35,7 @@ void WriteFileWhole(const std::string& path, const std::string& text) {
   if (error) {
     std::error_code ignored;
     fs::remove(temporary, ignored);
-    throw std::runtime_error("cannot write " + path + ": " + error.message());
+    throw CommandError(kExitRunFailed, "cannot write '" + path + "': " + error.message());
   }
 }
 

@@ -7,7 +7,7 @@ namespace vokstandin {
 
 // Writes `text` to `path` through a temporary file beside it, renamed into
 // place once complete, so that a failed write leaves no half a file.
-// Raises std::runtime_error with a clear text.
+// Raises CommandError (the run failed) saying why it cannot write.
 void WriteFileWhole(const std::string& path, const std::string& text);
 
 }  // namespace vokstandin

@@ -2,16 +2,17 @@
 //
 // Loads the scenario, serves its host as "VOK.App", runs the plug-in
 // against it, writes the result file and exits with the plug-in's exit
-// code. A bad scenario: exit 2 and nothing written. A plug-in that does not
-// end by itself (a signal, the time limit): exit 3, the result written with
-// "exit_code": null and the reason. With --svg, the level before and after
-// the run is drawn as well (see render_command.cpp); a picture that cannot
-// be written: exit 3.
+// code. A bad scenario, or a plug-in program that is not there: exit 2 and
+// nothing served or written. A plug-in that does not end by itself (a signal, the time limit): exit
+// 3, the result written with "exit_code": null and the reason. With --svg, the level before and
+// after the run is drawn as well (see render_command.cpp); a picture that cannot be written:
+// exit 3.
 #include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "standin/cli/command.h"
 #include "standin/cli/render_command.h"
@@ -45,24 +46,41 @@ bool SameFile(const std::string& a, const std::string& b) {
   return std::filesystem::equivalent(a, b, error) && !error;
 }
 
+// Refuses a plug-in path that names no program before anything is served.
+// A bare name is left to the start of the plug-in, which may search for it.
+void CheckPluginPath(const std::string& plugin) {
+  namespace fs = std::filesystem;
+  if (!fs::path(plugin).has_parent_path()) return;
+  std::error_code error;
+  const fs::file_status status = fs::status(plugin, error);
+  if (error || !fs::exists(status)) {
+    if (!error) error = std::make_error_code(std::errc::no_such_file_or_directory);
+    throw CommandError(kExitBadInput,
+                       "cannot start the plug-in '" + plugin + "': " + error.message());
+  }
+  if (fs::is_directory(status)) {
+    throw CommandError(kExitBadInput,
+                       "cannot start the plug-in '" + plugin +
+                           "': " + std::make_error_code(std::errc::is_a_directory).message());
+  }
+}
+
 int Run(const RunOptions& options) {
-  std::optional<standin::Scenario> scenario = LoadScenarioFile(options.scenario);
-  if (!scenario) return kExitBadInput;
+  standin::Scenario scenario = LoadScenarioFile(options.scenario);
   const std::string out = options.out.empty() ? DefaultResultPath(options.scenario) : options.out;
   if (SameFile(out, options.scenario)) {
-    std::cerr << "vokstandin: the result " << out << " would overwrite the scenario\n";
-    return kExitBadInput;
+    throw CommandError(kExitBadInput, "the result " + out + " would overwrite the scenario");
   }
+  CheckPluginPath(options.plugin);
 
-  standin::Session session(std::move(*scenario));
+  standin::Session session(std::move(scenario));
   std::cerr << "vokstandin: serving " << standin::kHostProgId << " for " << options.plugin << '\n';
   standin::RunOutcome outcome;
   try {
     outcome = standin::RunPlugin(session.App(), options.plugin,
                                  std::chrono::seconds(options.timeout_seconds));
   } catch (const standin::RunError& e) {
-    std::cerr << "vokstandin: " << e.what() << '\n';
-    return kExitRunFailed;
+    throw CommandError(kExitRunFailed, e.what());
   }
 
   if (outcome.exit_code) {
@@ -75,15 +93,9 @@ int Run(const RunOptions& options) {
       standin::ResultJson(session.before(), session.now(), session.trace(), session.lookups(),
                           outcome.messages, outcome.exit_code);
   if (!outcome.exit_code) result["reason"] = outcome.failure;
-  try {
-    WriteFileWhole(out, standin::JsonText(result));
-  } catch (const std::exception& e) {
-    std::cerr << "vokstandin: " << e.what() << '\n';
-    return kExitRunFailed;
-  }
+  WriteFileWhole(out, standin::JsonText(result));
   std::cerr << "vokstandin: result written to " << out << '\n';
-  if (!options.svg.empty() && !WriteRunPicture(result, options.scenario, options.svg))
-    return kExitRunFailed;
+  if (!options.svg.empty()) WriteRunPicture(result, options.scenario, options.svg);
   if (!outcome.exit_code) return kExitRunFailed;
   return *outcome.exit_code;
 }

@@ -1,6 +1,6 @@
 #include "standin/cli/scenario_file.h"
 
-#include <iostream>
+#include "standin/cli/command.h"
 
 namespace vokstandin {
 
@@ -12,12 +12,11 @@ std::string ScenarioErrorText(const std::string& path, const standin::ScenarioEr
   return path + ": " + message;
 }
 
-std::optional<standin::Scenario> LoadScenarioFile(const std::string& path) {
+standin::Scenario LoadScenarioFile(const std::string& path) {
   try {
     return standin::LoadScenario(path);
   } catch (const standin::ScenarioError& e) {
-    std::cerr << "vokstandin: " << ScenarioErrorText(path, e) << '\n';
-    return std::nullopt;
+    throw CommandError(kExitBadInput, ScenarioErrorText(path, e));
   }
 }
 

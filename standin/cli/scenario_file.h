@@ -2,7 +2,6 @@
 // bad one: "vokstandin: SCENARIO: /json/path: message" on standard error.
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "standin/files/scenario_error.h"
@@ -13,7 +12,7 @@ namespace vokstandin {
 // The text that names what is wrong with a scenario file and where.
 std::string ScenarioErrorText(const std::string& path, const standin::ScenarioError& error);
 
-// The scenario, or nothing after the error has been reported.
-std::optional<standin::Scenario> LoadScenarioFile(const std::string& path);
+// The scenario. Raises CommandError (a bad scenario) with that text.
+standin::Scenario LoadScenarioFile(const std::string& path);
 
 }  // namespace vokstandin

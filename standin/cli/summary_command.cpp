@@ -19,15 +19,14 @@ Command AddSummaryCommand(CLI::App& app) {
       app.add_subcommand("summary", "Print what the host holds after a run, in a few lines");
   summary->add_option("RESULT", *result, "Result file of a run (JSON)")->required();
   return {summary, [result] {
-            std::optional<standin::render::RunRecord> run = LoadRunFile(*result);
-            if (!run) return kExitBadInput;
-            if (!run->is_result()) {
-              std::cerr << "vokstandin: " << *result
-                        << ": a scenario, not the result of a run; summary reads results\n";
-              return kExitBadInput;
+            standin::render::RunRecord run = LoadRunFile(*result);
+            if (!run.is_result()) {
+              throw CommandError(
+                  kExitBadInput,
+                  *result + ": a scenario, not the result of a run; summary reads results");
             }
-            run->name = *result;  // as the user named it
-            std::cout << standin::render::RunSummary(*run);
+            run.name = *result;  // as the user named it
+            std::cout << standin::render::RunSummary(run);
             return 0;
           }};
 }

@@ -21,14 +21,13 @@ Command AddVerifyCommand(CLI::App& app) {
       "verify", "Check that a run's copies are mirror images of their sources (exit 1 if not)");
   verify->add_option("RESULT", *result, "Result file of a run (JSON)")->required();
   return {verify, [result] {
-            const std::optional<standin::render::RunRecord> run = LoadRunFile(*result);
-            if (!run) return kExitBadInput;
-            if (!run->is_result()) {
-              std::cerr << "vokstandin: " << *result
-                        << ": a scenario, not the result of a run; verify checks results\n";
-              return kExitBadInput;
+            const standin::render::RunRecord run = LoadRunFile(*result);
+            if (!run.is_result()) {
+              throw CommandError(
+                  kExitBadInput,
+                  *result + ": a scenario, not the result of a run; verify checks results");
             }
-            const standin::render::VerifyReport report = standin::render::VerifyRun(*run);
+            const standin::render::VerifyReport report = standin::render::VerifyRun(run);
             std::cout << standin::render::FormatReport(report);
             return report.passed() ? 0 : 1;
           }};

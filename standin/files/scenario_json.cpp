@@ -1,7 +1,10 @@
 #include "standin/files/scenario_json.h"
 
+#include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 #include "standin/files/json_reader.h"
 #include "standin/files/typed_value_json.h"
@@ -447,8 +450,22 @@ Scenario ParseScenario(const json& document) {
 Scenario ParseScenario(const ordered_json& document) { return ParseScenario(json(document)); }
 
 nlohmann::json ReadJsonFile(const std::string& path) {
+  // Each failure says why, as the system words it ("No such file or
+  // directory", "Permission denied"). A folder opens as a stream on some
+  // systems and reads as nothing, so it is named before.
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) {
+    throw ScenarioError("", "cannot open '" + path +
+                                "': " + std::make_error_code(std::errc::is_a_directory).message());
+  }
+  errno = 0;
   std::ifstream file(path, std::ios::binary);
-  if (!file) throw ScenarioError("", "cannot open '" + path + "'");
+  if (!file) {
+    const int reason = errno;
+    std::string message = "cannot open '" + path + "'";
+    if (reason != 0) message.append(": ").append(std::generic_category().message(reason));
+    throw ScenarioError("", message);
+  }
   std::ostringstream text;
   text << file.rdbuf();
   json document;

@@ -98,15 +98,21 @@ TEST_F(CommandsTest, BadFilesAreRefusedClearly) {
   struct Case {
     std::string args;
     int exit_code;
-    const char* error;
+    std::string error;
   };
   for (const Case& c : {
            Case{"verify " + scenario, 2, "a scenario, not the result of a run"},
            Case{"summary " + scenario, 2, "a scenario, not the result of a run"},
-           Case{"verify " + Path("missing.json"), 2, "cannot open"},
+           Case{"verify " + Path("missing.json"), 2,
+                "vokstandin: cannot open '" + (dir_ / "missing.json").string() +
+                    "': No such file or directory\n"},
+           Case{"render " + Path("") + " --svg " + Path("x.svg"), 2,
+                "vokstandin: cannot open '" + (dir_ / "").string() + "': Is a directory\n"},
            Case{"summary " + Path("broken.json"), 2, "not valid JSON"},
            Case{"render " + Path("broken.json") + " --svg " + Path("x.svg"), 2, "not valid JSON"},
-           Case{"render " + scenario + " --svg " + Path("no/such/dir/x.svg"), 3, "cannot write"},
+           Case{"render " + scenario + " --svg " + Path("no/such/dir/x.svg"), 3,
+                "vokstandin: cannot write '" + (dir_ / "no/such/dir/x.svg").string() +
+                    "': No such file or directory\n"},
            Case{"render " + scenario, 2, "--svg"},
        }) {
     const Outcome outcome = Vokstandin(c.args);

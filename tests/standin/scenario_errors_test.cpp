@@ -148,7 +148,9 @@ TEST(ScenarioErrors, FilesThatCannotBeReadOrAreNoJson) {
     ADD_FAILURE();
   } catch (const ScenarioError& e) {
     EXPECT_EQ(e.where(), "");
-    EXPECT_THAT(e.what(), ::testing::HasSubstr("cannot open '/nonexistent/scenario.json'"));
+    EXPECT_THAT(e.what(),
+                ::testing::HasSubstr(
+                    "cannot open '/nonexistent/scenario.json': No such file or directory"));
   }
   const std::string path = ::testing::TempDir() + "/not_json.json";
   std::ofstream(path) << "{\"host\": {\"version\": 0.85,}}";

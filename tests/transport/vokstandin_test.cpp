@@ -238,8 +238,12 @@ TEST_F(VokstandinTest, RunRefusesWhatItCannotDo) {
   } cases[] = {
       {"no plug-in program",
        {"run", path, "--plugin", "/nonexistent/plugin", "--out", out()},
-       3,
-       "Cannot start /nonexistent/plugin"},
+       2,
+       "vokstandin: cannot start the plug-in '/nonexistent/plugin': No such file or directory\n"},
+      {"a folder as the plug-in",
+       {"run", path, "--plugin", runtime_.path(), "--out", out()},
+       2,
+       "': Is a directory\n"},
       {"a result over its own scenario",
        {"run", path, "--plugin", PROBE_CLIENT_PATH, "--out", path},
        2,
@@ -250,12 +254,19 @@ TEST_F(VokstandinTest, RunRefusesWhatItCannotDo) {
        2,
        "--timeout"},
       {"no subcommand", {}, 2, "A subcommand is required"},
+      {"an unknown subcommand",
+       {"frobnicate", path},
+       2,
+       "vokstandin: unknown command 'frobnicate'; the commands are run, check, summary, verify, "
+       "render"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const ProcessResult run = Vokstandin(c.args);
     EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
     EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+    // Refused before the host is served or a plug-in started.
+    EXPECT_EQ(run.err.find("serving"), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(out()));
     EXPECT_EQ(ReadFile(path), ProbeScenario().dump());
   }
