@@ -36,6 +36,8 @@ constexpr std::size_t kMaxHandlesPerConnection = 1u << 20;
 constexpr std::size_t kReadChunk = 64 * 1024;
 // A buffer that has emptied gives its memory back once it holds this much.
 constexpr std::size_t kKeptCapacity = 1u << 20;
+// How many waiting connections one round of the loop takes.
+constexpr int kAcceptsPerRound = 64;
 // How long accepting rests after a failure that a retry would only repeat.
 constexpr int kAcceptPauseMs = 100;
 constexpr std::int32_t kStatusOutOfMemory = static_cast<std::int32_t>(0x8007000E);
@@ -293,9 +295,11 @@ struct SocketServer::Impl {
 
   // Takes every waiting connection: serves it, or refuses it and closes it
   // at once. A failure that would only repeat pauses accepting for a while
-  // rather than have the loop spin on it.
+  // rather than have the loop spin on it. At most kAcceptsPerRound at a
+  // time, so that a client that keeps connecting cannot keep the served
+  // ones waiting.
   void Accept() {
-    while (true) {
+    for (int taken = 0; taken < kAcceptsPerRound; ++taken) {
       UniqueFd fd = AcceptOne();
       if (!fd) {
         const int error = errno;
