@@ -70,7 +70,8 @@ std::string CurrencyText(std::int64_t units) {
   // Magnitude in unsigned arithmetic so that the smallest value works too.
   const std::uint64_t magnitude =
       negative ? ~static_cast<std::uint64_t>(units) + 1 : static_cast<std::uint64_t>(units);
-  std::string text = (negative ? "-" : "") + std::to_string(magnitude / 10000);
+  std::string text = negative ? "-" : "";
+  text += std::to_string(magnitude / 10000);
   std::uint64_t fraction = magnitude % 10000;
   if (fraction != 0) {
     char digits[5];

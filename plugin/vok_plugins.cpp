@@ -317,8 +317,9 @@ void MirrorThing(std::int32_t index) {
       // lacks a delimiter has none to reflect and is copied as it is.
       if (IsFrameValueName(name) && ParseFrameValue(text, x, y, z, FrameTail)) {
         ReflectPoint(x, y, z);
-        text = "(" + platform::DoubleToText(x) + "/" + platform::DoubleToText(y) + "/" +
-               platform::DoubleToText(z) + FrameTail;
+        text = "(";
+        text += platform::DoubleToText(x) + "/" + platform::DoubleToText(y) + "/" +
+                platform::DoubleToText(z) + FrameTail;
       }
       copy.call("AddValue", ByRef(name), ByRef(text));
     }

@@ -46,7 +46,9 @@ void Print(const ordered_json& value, std::size_t indent, std::size_t column, st
     out += prefix;
     Print(*it, indent + 2, prefix.size(), out);
   }
-  out += "\n" + std::string(indent, ' ') + (value.is_array() ? "]" : "}");
+  out += '\n';
+  out.append(indent, ' ');
+  out += value.is_array() ? ']' : '}';
 }
 
 }  // namespace

@@ -146,7 +146,8 @@ Variant HostObject::Invoke(host::MemberId id, host::CallForm form, std::span<hos
   const std::size_t index = known ? static_cast<std::size_t>(id) - 1 : 0;
   TraceEntry entry;
   entry.object = label_;
-  entry.member = known ? std::string(Info(index).name) : "#" + std::to_string(id);
+  entry.member =
+      known ? std::string(Info(index).name) : std::string("#").append(std::to_string(id));
   entry.form = form;
   for (const host::Arg& arg : args) {
     entry.args_in.push_back(arg.value);

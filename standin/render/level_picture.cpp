@@ -311,7 +311,7 @@ void DrawThings(SvgWriter& svg, const Panel& panel, const Level& level, const Ro
         dots.emplace_back(x, y);
         numbers.push_back(std::to_string(i + 1));
       } else {
-        numbers[near - dots.begin()] += "," + std::to_string(i + 1);
+        numbers[near - dots.begin()].append(",").append(std::to_string(i + 1));
       }
     }
     for (std::size_t d = 0; d < dots.size(); ++d) {

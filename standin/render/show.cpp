@@ -16,7 +16,9 @@ std::string ShowNumber(double value) {
 }
 
 std::string ShowPoint(const Vec3& p) {
-  return "(" + ShowNumber(p.x) + ", " + ShowNumber(p.y) + ", " + ShowNumber(p.z) + ")";
+  std::string text = "(";
+  text += ShowNumber(p.x) + ", " + ShowNumber(p.y) + ", " + ShowNumber(p.z) + ")";
+  return text;
 }
 
 std::string ModeText(const host::Variant& mode) {

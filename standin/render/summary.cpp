@@ -29,8 +29,11 @@ std::string Added(const char* kind, char letter, std::size_t before, std::size_t
   std::string out = line;
   if (after > before) {
     out += "  (";
-    for (std::size_t i = before; i < after; ++i)
-      out += (i > before ? " " : "") + std::string(1, letter) + std::to_string(i);
+    for (std::size_t i = before; i < after; ++i) {
+      if (i > before) out += ' ';
+      out += letter;
+      out += std::to_string(i);
+    }
     out += ")";
   }
   return out + "\n";

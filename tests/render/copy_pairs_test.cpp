@@ -20,7 +20,10 @@ void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.name; }
 
 std::string Sources(const standin::render::Walk& walk) {
   std::string out;
-  for (const auto& s : walk.sources) out += (out.empty() ? "" : " ") + Label(s.kind, s.index);
+  for (const auto& s : walk.sources) {
+    if (!out.empty()) out += ' ';
+    out += Label(s.kind, s.index);
+  }
   return out;
 }
 

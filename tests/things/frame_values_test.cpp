@@ -46,7 +46,7 @@ TEST_F(FrameValuesTest, RewritesTheFrameText) {
     std::string rewritten;
     char separator = '.';
   };
-  const std::string tail = ":" + std::string(400, 't') + "(1/2/3:4)";
+  const std::string tail = std::string(1, ':').append(400, 't').append("(1/2/3:4)");
   const std::vector<Case> cases = {
       {"(2.5/-1/0.125:0/90/0)", "(-2.5/-1/0.125:0/90/0)"},
       {"( 2.5 / -1/0.125:tail)", "(-2.5/-1/0.125:tail)"},

@@ -110,7 +110,8 @@ TEST_F(MirrorThingTest, MakesTheHostCallsInOrder) {
     scenario.level.things.clear();
     scenario.level.things.push_back(MakeThing({1, 2, 3}, {4, 5, 6}));
     Values values;
-    for (int i = 0; i < v; ++i) values.push_back({"n" + std::to_string(i), "(1/2/3:0)"});
+    for (int i = 0; i < v; ++i)
+      values.push_back({std::string("n").append(std::to_string(i)), "(1/2/3:0)"});
     scenario.level.things.push_back(MakeThing({1, 2, 3}, {4, 5, 6}, values));
     Connect();
 
