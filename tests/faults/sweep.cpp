@@ -91,6 +91,7 @@ Injection FailedCall(const json& clean_trace, std::size_t position, standin::Fau
     injection.kind = "EOleSysError";
     injection.message = position % 2 == 0 ? "Unspecified error" : "OLE error 80004005";
   }
+  injection.traced_error = injection.kind + ": " + injection.message;
   return injection;
 }
 
@@ -121,7 +122,8 @@ standin::Scenario WithFault(standin::Scenario scenario, const Injection& injecti
 }
 
 std::vector<std::string> CheckFaultedRun(const json& clean, const json& run,
-                                         const Injection& injection, const std::string& module) {
+                                         const Injection& injection, const std::string& module,
+                                         std::uint32_t report_type) {
   std::vector<std::string> problems;
   auto fail = [&](const std::string& what) { problems.push_back(Describe(injection) + ": " + what); };
 
@@ -140,7 +142,7 @@ std::vector<std::string> CheckFaultedRun(const json& clean, const json& run,
     const json& m = messages[0];
     const std::string text = m.at("text");
     const std::size_t br = text.find('\n');
-    if (m.at("caption") != "Application Error" || m.at("type") != 0x2010 ||
+    if (m.at("caption") != "Application Error" || m.at("type") != report_type ||
         br == std::string::npos || !std::regex_match(text.substr(0, br), first_line) ||
         text.substr(br + 1) != second_line) {
       fail("report " + m.dump() + ", expected the kind " + injection.kind + " and \"" +
@@ -169,7 +171,7 @@ std::vector<std::string> CheckFaultedRun(const json& clean, const json& run,
     for (const char* field : {"object", "member", "form", "in"}) {
       if (got.at(field) != want.at(field)) fail(std::string("the failing call's ") + field);
     }
-    if (got.value("error", std::string()) != injection.kind + ": " + injection.message) {
+    if (got.value("error", std::string()) != injection.traced_error) {
       fail("the failing call's error " + got.value("error", json()).dump());
     }
   }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -24,6 +25,10 @@ struct Injection {
   standin::Fault fault;
   std::string kind;     // the error kind the report names: "EOleException"
   std::string message;  // the error's message as the report shows it
+  // The failure as the host's trace records it: "EOleSysError: ...". (Over
+  // COM a failed status reaches the plug-in as the status alone, which it
+  // reports with the system's own text.)
+  std::string traced_error;
   // Whether the failing call reaches the trace: an invocation that fails
   // does, a name that is not found (Missing) fails before any invocation.
   bool traced = true;
@@ -45,9 +50,12 @@ standin::Scenario WithFault(standin::Scenario scenario, const Injection& injecti
 
 // What is wrong with the faulted run `run`, compared with the clean run
 // `clean` of the same scenario; empty when nothing is. `module` is the file
-// name the report must name, or "" for any.
+// name the report must name (a pattern), or "" for any; `report_type` the
+// message-box type the report must show (where boxes are read off the
+// screen of another process, only the buttons show).
 std::vector<std::string> CheckFaultedRun(const nlohmann::json& clean, const nlohmann::json& run,
-                                         const Injection& injection, const std::string& module);
+                                         const Injection& injection, const std::string& module,
+                                         std::uint32_t report_type = 0x2010);
 
 // A sweep's findings, for a test's failure message: how many runs failed
 // and the first few problems.

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -24,6 +25,7 @@
 #include "plugin/vok_plugins.h"
 #include "standin/com_server/box_watcher.h"
 #include "standin/files/scenario_json.h"
+#include "tests/faults/sweep.h"
 #include "tests/render/in_process_run.h"
 
 namespace {
@@ -291,6 +293,105 @@ TEST(E2eStatusTest, AFailedStatusIsReportedWithTheSystemsText) {
   const std::string message = system.back() == '.' ? system : system + ".";
   EXPECT_EQ(WithoutWhere(result["messages"][0]["text"]),
             "Exception EOleSysError in module ? at ?.\n" + message);
+}
+
+// The fault sweep, a sample of it through COM: failed calls spread over
+// the mixed level's run, alternately a host exception and a failed status,
+// and a member missing at the first, middle and last first lookup. The
+// report's box shows only its buttons to another process under wine.
+TEST(E2eFaultSweepTest, ASampleOfFailedCallsEndsTheRunWithItsReport) {
+  const json scenario_json = standin::ReadJsonFile(faults_test::SourcePath("mixed_level.json"));
+  const standin::Scenario scenario = standin::ParseScenario(scenario_json);
+  const json clean = RunThroughCom(scenario_json, L"sweep-clean");
+  ASSERT_TRUE(clean.is_object());
+  ASSERT_EQ(clean["exit_code"], 0);
+  const json& trace = clean.at("trace");
+
+  // A failed status crosses COM as the status alone: the report gives the
+  // system's text for it.
+  std::string system_text = host::com::SystemText(static_cast<HRESULT>(0x80004005));
+  while (!system_text.empty() && system_text.back() == '.') system_text.pop_back();
+  ASSERT_FALSE(system_text.empty());
+
+  std::vector<faults_test::Injection> injections;
+  constexpr std::size_t kSpread = 8;
+  for (std::size_t k = 0; k < kSpread; ++k) {
+    const std::size_t position = k * trace.size() / kSpread;
+    faults_test::Injection injection = faults_test::FailedCall(
+        trace, position, k % 2 == 0 ? standin::Fault::Kind::Exception : standin::Fault::Kind::Status);
+    if (k % 2 == 1) injection.message = system_text;
+    injections.push_back(injection);
+  }
+  const std::vector<faults_test::Injection> missing = faults_test::MissingMembers(trace);
+  for (std::size_t i : {std::size_t{0}, missing.size() / 2, missing.size() - 1}) {
+    injections.push_back(missing[i]);
+  }
+
+  std::vector<std::string> problems;
+  for (const faults_test::Injection& injection : injections) {
+    const json scenario_with_fault =
+        json(standin::ScenarioToJson(faults_test::WithFault(scenario, injection)));
+    const json run = RunThroughCom(scenario_with_fault,
+                                   L"sweep-" + std::to_wstring(injection.position));
+    if (!run.is_object()) {
+      problems.push_back("no result for call " + std::to_string(injection.position));
+      continue;
+    }
+    for (std::string& p :
+         faults_test::CheckFaultedRun(clean, run, injection, "Twinfold\\.exe",
+                                     SeenFromOutside(kReportBox))) {
+      problems.push_back(p);
+    }
+  }
+  std::cout << injections.size() << " runs through COM, " << trace.size() << " positions\n";
+  EXPECT_TRUE(problems.empty()) << faults_test::Summary(problems, injections.size());
+}
+
+// The host killed in the middle of a run, through COM: a host that ends its
+// process when it receives its n-th invocation, at the first, an early
+// one, the middle and the last. The plug-in ends by itself with the report
+// of the failed status and exit code 1.
+TEST(E2eVanishingHostTest, ThePlugInEndsWithTheReportOfTheLostHost) {
+  const std::string scenario = render_test::ExamplePath("minimal.json");
+  const int calls = static_cast<int>(render_test::ExampleResult("minimal.json").at("trace").size());
+  for (int die_at : {1, 2, calls / 2, calls}) {
+    SCOPED_TRACE("the host dies at invocation " + std::to_string(die_at));
+    const std::wstring ready = TempFile(L"doomed-ready-" + std::to_wstring(die_at));
+    DeleteFileW(ready.c_str());
+    const std::wstring program = WindowsPath(DOOMED_HOST_PROGRAM);
+    std::wstring command = L"\"" + program + L"\" \"" + WindowsPath(scenario) + L"\" " +
+                           std::to_wstring(die_at) + L" \"" + ready + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION host{};
+    ASSERT_TRUE(CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0,
+                               nullptr, nullptr, &startup, &host));
+    for (int i = 0; i < 300 && GetFileAttributesW(ready.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) {
+      Sleep(100);
+    }
+    ASSERT_NE(GetFileAttributesW(ready.c_str()), INVALID_FILE_ATTRIBUTES) << "the host did not start";
+
+    const auto start = std::chrono::steady_clock::now();
+    const Process plugin = RunProgram(WindowsPath(TWINFOLD_PROGRAM), L"", true);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    DWORD host_exit = 0;
+    const bool host_ended = WaitForSingleObject(host.hProcess, 30'000) == WAIT_OBJECT_0;
+    if (!host_ended) TerminateProcess(host.hProcess, 1);
+    GetExitCodeProcess(host.hProcess, &host_exit);
+    CloseHandle(host.hThread);
+    CloseHandle(host.hProcess);
+
+    EXPECT_TRUE(host_ended && host_exit == 9) << "the host was not killed mid-run: " << host_exit;
+    ASSERT_TRUE(plugin.ended) << "the plug-in did not end";
+    EXPECT_EQ(plugin.exit_code, 1u);
+    ASSERT_EQ(plugin.boxes.size(), 1u);
+    const std::string text = plugin.boxes[0].text;
+    std::cout << "host killed at invocation " << die_at << ": the plug-in ended after "
+              << took.count() << " ms: " << text << "\n";
+    EXPECT_EQ(plugin.boxes[0].caption, "Application Error");
+    EXPECT_EQ(WithoutWhere(text).rfind("Exception EOleSysError in module ? at ?.\n", 0), 0u) << text;
+  }
 }
 
 // Without a host the plug-in says so and ends in order; it makes no call.
