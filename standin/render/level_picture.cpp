@@ -10,6 +10,7 @@
 #include "standin/model/newell_normal.h"
 #include "standin/render/copy_pairs.h"
 #include "standin/render/frame_text.h"
+#include "standin/render/label_placement.h"
 #include "standin/render/show.h"
 #include "standin/render/svg_writer.h"
 
@@ -112,24 +113,6 @@ void Text(SvgWriter& svg, double x, double y, std::string_view text, double size
               text);
 }
 
-// A label that stays readable over the drawing: a white halo under the text.
-void HaloText(SvgWriter& svg, double x, double y, std::string_view text, double size,
-              const std::string& colour, const char* weight = "normal",
-              const char* anchor = "start") {
-  svg.Element("text",
-              {{"x", x},
-               {"y", y},
-               {"font-size", size},
-               {"font-weight", weight},
-               {"fill", colour},
-               {"text-anchor", anchor},
-               {"stroke", "#ffffff"},
-               {"stroke-width", 3.5},
-               {"stroke-linejoin", "round"},
-               {"paint-order", "stroke"}},
-              text);
-}
-
 struct Face {
   double depth;
   std::string points;
@@ -168,68 +151,137 @@ void DrawSectors(SvgWriter& svg, const Panel& panel, const Level& level, const R
   }
 }
 
-// Sector labels sit in a top corner of the sector's extent: the left one,
-// or the right one for copies, so that a copy's label mirrors its source's.
-void LabelSectors(SvgWriter& svg, const Panel& panel, const Level& level, const Roles& roles,
-                  bool with_roles) {
+// A label waiting for its place: its lines, their colours, and the spots
+// it may take, the preferred one first.
+struct LabelRequest {
+  std::vector<LabelLine> lines;
+  std::vector<std::string> colours;  // one per line
+  std::vector<LabelSpot> spots;
+};
+
+const char* AnchorName(Anchor anchor) {
+  return anchor == Anchor::Start ? "start" : anchor == Anchor::Middle ? "middle" : "end";
+}
+
+// Places the labels in the order given and draws them over everything else.
+void DrawLabels(SvgWriter& svg, LabelPlacer& placer, const std::vector<LabelRequest>& labels) {
+  for (const LabelRequest& label : labels) {
+    const LabelSpot spot = placer.Place(label.lines, label.spots);
+    const std::vector<double> baselines = Baselines(label.lines, spot);
+    for (std::size_t i = 0; i < label.lines.size(); ++i) {
+      const LabelLine& line = label.lines[i];
+      svg.Element("text",
+                  {{"class", "label"},
+                   {"x", spot.x},
+                   {"y", baselines[i]},
+                   {"font-size", line.size},
+                   {"font-weight", line.bold ? "bold" : "normal"},
+                   {"fill", label.colours[i]},
+                   {"text-anchor", AnchorName(spot.anchor)},
+                   {"stroke", "#ffffff"},
+                   {"stroke-width", 3},
+                   {"stroke-linejoin", "round"},
+                   {"paint-order", "stroke"}},
+                  line.text);
+    }
+  }
+}
+
+// The label of a copy names its source: "copy of S0".
+std::string CopyNote(const Roles& roles, ObjectKind kind, std::size_t index) {
+  const std::int32_t source = roles.SourceOf(kind, index);
+  return source >= 0 ? std::string("copy of ").append(Label(kind, source)) : "new";
+}
+
+// Sector labels sit in a corner of the sector's extent: a top one first, the
+// left one, or the right one for copies, so that a copy's label mirrors its
+// source's. In the top view a second line tells the sector's role.
+void LabelSectors(std::vector<LabelRequest>& labels, const Panel& panel, const Level& level,
+                  const Roles& roles, bool with_roles, bool result) {
   for (std::size_t s = 0; s < level.sectors.size(); ++s) {
     const Sector& sector = level.sectors[s];
     if (sector.vertices.empty()) continue;
-    double left = INFINITY, right = -INFINITY, top = INFINITY;
+    double left = INFINITY, right = -INFINITY, top = INFINITY, bottom = -INFINITY;
     for (const Vec3& v : sector.vertices) {
       left = std::min(left, panel.PixelX(v));
       right = std::max(right, panel.PixelX(v));
       top = std::min(top, panel.PixelY(v));
+      bottom = std::max(bottom, panel.PixelY(v));
     }
     const Role role = roles.Of(ObjectKind::Sector, s);
     const RoleStyle style = StyleOf(role);
-    const bool mirrored = role == Role::Copy;
-    const double x = mirrored ? right - 6 : left + 6;
-    const char* anchor = mirrored ? "end" : "start";
-    HaloText(svg, x, top + 17, Label(ObjectKind::Sector, static_cast<std::int32_t>(s)), 13,
-             Mix(style.stroke, kInk, 0.3), "bold", anchor);
-    if (!with_roles) continue;
+    LabelRequest label;
+    label.lines.push_back({Label(ObjectKind::Sector, static_cast<std::int32_t>(s)), 13, true});
+    label.colours.push_back(Mix(style.stroke, kInk, 0.3));
     std::string note;
-    if (role == Role::Copy) {
-      const std::int32_t source = roles.SourceOf(ObjectKind::Sector, s);
-      note = source >= 0 ? "copy of " + Label(ObjectKind::Sector, source) : "new";
-    } else if (role == Role::Source) {
-      note = "mirrored";
+    if (with_roles && role == Role::Copy) note = CopyNote(roles, ObjectKind::Sector, s);
+    if (with_roles && role == Role::Source) note = result ? "mirrored" : "to be mirrored";
+    if (!note.empty()) {
+      label.lines.push_back({note, 10.5, false});
+      label.colours.push_back(style.stroke);
     }
-    if (!note.empty()) HaloText(svg, x, top + 31, note, 10.5, style.stroke, "normal", anchor);
+    const double height = Baselines(label.lines, {}).back() + 6;
+    const LabelSpot top_left{left + 6, top + 17, Anchor::Start};
+    const LabelSpot top_right{right - 6, top + 17, Anchor::End};
+    const LabelSpot bottom_left{left + 6, bottom - height, Anchor::Start};
+    const LabelSpot bottom_right{right - 6, bottom - height, Anchor::End};
+    const LabelSpot middle{(left + right) / 2, (top + bottom) / 2, Anchor::Middle};
+    label.spots = role == Role::Copy
+                      ? std::vector{top_right, top_left, bottom_right, bottom_left, middle}
+                      : std::vector{top_left, top_right, bottom_left, bottom_right, middle};
+    labels.push_back(std::move(label));
   }
 }
 
-// The line where the plane cuts the panel's view, through the plane's point.
-void DrawPlaneTrace(SvgWriter& svg, const Panel& panel, const Plane& plane) {
+// The spots around a symbol at x, y that is `reach` pixels wide on either
+// side: beside it, then above and below, then at its corners; the left ones
+// first where `left_first`.
+std::vector<LabelSpot> SpotsAround(double x, double y, double reach, double size, bool left_first) {
+  const double middle = y + size * 0.35, above = y - reach - 3, below = y + reach + size * 0.8 + 3;
+  const LabelSpot right{x + reach, middle, Anchor::Start}, left{x - reach, middle, Anchor::End};
+  std::vector<LabelSpot> spots = left_first ? std::vector{left, right} : std::vector{right, left};
+  spots.push_back({x, above, Anchor::Middle});
+  spots.push_back({x, below, Anchor::Middle});
+  for (double corner_y : {above, below}) {
+    const LabelSpot r{x + reach, corner_y, Anchor::Start}, l{x - reach, corner_y, Anchor::End};
+    if (left_first)
+      spots.insert(spots.end(), {l, r});
+    else
+      spots.insert(spots.end(), {r, l});
+  }
+  return spots;
+}
+
+// The line where the plane cuts the panel's view, through the plane's point,
+// with its normal as an arrow; both kept clear of labels. Their labels, the
+// normal's "n" and the caption at the trace's upper end, go to `labels`.
+void DrawPlaneTrace(SvgWriter& svg, LabelPlacer& placer, std::vector<LabelRequest>& labels,
+                    const Panel& panel, const Plane& plane) {
   const int h = panel.view.h_axis, v = panel.view.v_axis;
   const double nh = Coordinate(plane.normal, h), nv = Coordinate(plane.normal, v);
   const double length = Length(plane.normal);
   const double px = panel.PixelX(plane.point), py = panel.PixelY(plane.point);
   if (!(length > 0) || std::hypot(nh, nv) < 1e-9 * length) {
-    HaloText(
-        svg, panel.left + 8, panel.top + panel.height - 10,
-        length > 0 ? "the mirror plane lies in this view's plane" : "the plane's normal is zero",
-        11, kPlaneColour);
+    LabelRequest note;
+    note.lines.push_back(
+        {length > 0 ? "the mirror plane lies in this view's plane" : "the plane's normal is zero",
+         11, false});
+    note.colours.push_back(kPlaneColour);
+    note.spots.push_back({panel.left + 8, panel.top + panel.height - 10, Anchor::Start});
+    labels.push_back(std::move(note));
     return;
   }
   // In pixels the trace runs along (nv, nh): the normal (nh, -nv) turned.
   const double dx = nv, dy = nh;
   double t0 = -INFINITY, t1 = INFINITY;
-  auto clip = [&](double p, double d, double lo, double hi) {
-    if (std::abs(d) < 1e-12) return p >= lo && p <= hi;
-    double a = (lo - p) / d, b = (hi - p) / d;
-    if (a > b) std::swap(a, b);
-    t0 = std::max(t0, a);
-    t1 = std::min(t1, b);
-    return t0 <= t1;
-  };
-  if (!clip(px, dx, panel.left, panel.left + panel.width) ||
-      !clip(py, dy, panel.top, panel.top + panel.height)) {
+  if (!ClipLine(px, py, dx, dy,
+                {panel.left, panel.top, panel.left + panel.width, panel.top + panel.height}, t0,
+                t1)) {
     return;
   }
   const double x0 = px + dx * t0, y0 = py + dy * t0, x1 = px + dx * t1, y1 = py + dy * t1;
-  svg.Element("line", {{"x1", x0},
+  svg.Element("line", {{"class", "mirror-line"},
+                       {"x1", x0},
                        {"y1", y0},
                        {"x2", x1},
                        {"y2", y1},
@@ -237,6 +289,7 @@ void DrawPlaneTrace(SvgWriter& svg, const Panel& panel, const Plane& plane) {
                        {"stroke-width", 2.5},
                        {"stroke-dasharray", "10 6"},
                        {"stroke-linecap", "round"}});
+  placer.Reserve(Segment{x0, y0, x1, y1, 2});
   // The normal, as an arrow from the plane's point.
   const double nl = std::hypot(nh, nv);
   const double ax = px + nh / nl * 34, ay = py - nv / nl * 34;
@@ -248,11 +301,16 @@ void DrawPlaneTrace(SvgWriter& svg, const Panel& panel, const Plane& plane) {
                        {"stroke-width", 2},
                        {"marker-end", "url(#arrow-plane)"}});
   svg.Element("circle", {{"cx", px}, {"cy", py}, {"r", 4}, {"fill", kPlaneColour}});
-  HaloText(svg, ax + (nh >= 0 ? 6 : -6), ay + 4, "n", 12, kPlaneColour, "bold",
-           nh >= 0 ? "start" : "end");
-  // The caption at the upper end of the trace.
+  placer.Reserve(Segment{px, py, ax, ay, 4});
+  LabelRequest n;
+  n.lines.push_back({"n", 12, true});
+  n.colours.push_back(kPlaneColour);
+  n.spots = SpotsAround(ax, ay, 6, 12, nh < 0);
+  labels.push_back(std::move(n));
+  // The caption beside the trace, from its upper end down, on the side of
+  // the panel's middle first.
   const bool first_higher = y0 < y1;
-  const double lx = first_higher ? x0 : x1, ly = first_higher ? y0 : y1;
+  const double lx = first_higher ? x0 : x1, ly = std::max(first_higher ? y0 : y1, panel.top);
   std::string caption = "mirror plane";
   const double nx = plane.normal.x, ny = plane.normal.y, nz = plane.normal.z;
   const char* axis = nullptr;
@@ -261,9 +319,19 @@ void DrawPlaneTrace(SvgWriter& svg, const Panel& panel, const Plane& plane) {
   if (nx == 0 && nz == 0) axis = "y", at = plane.point.y;
   if (nx == 0 && ny == 0) axis = "z", at = plane.point.z;
   if (axis) caption += std::string(" ") + axis + " = " + ShowNumber(at);
+  LabelRequest label;
+  label.lines.push_back({caption, 11.5, true});
+  label.colours.push_back(kPlaneColour);
   const bool right_half = lx > panel.left + panel.width / 2;
-  HaloText(svg, lx + (right_half ? -6 : 6), std::max(ly, panel.top) + 14, caption, 11.5,
-           kPlaneColour, "bold", right_half ? "end" : "start");
+  const double run = std::abs(dy) > 1e-12 ? dx / dy : 0;  // pixels across per pixel down
+  for (double down = 14; down < 14 + 6 * 24; down += 24) {
+    const double along = lx + run * (down - 4);
+    label.spots.push_back(
+        {along + (right_half ? -8 : 8), ly + down, right_half ? Anchor::End : Anchor::Start});
+    label.spots.push_back(
+        {along + (right_half ? 8 : -8), ly + down, right_half ? Anchor::Start : Anchor::End});
+  }
+  labels.insert(labels.begin(), std::move(label));
 }
 
 std::vector<Vec3> FramePath(const Thing& thing) {
@@ -274,9 +342,12 @@ std::vector<Vec3> FramePath(const Thing& thing) {
   return path;
 }
 
-// Things with their template's name where `full_labels`, else their label alone.
-void DrawThings(SvgWriter& svg, const Panel& panel, const Level& level, const Roles& roles,
-                bool full_labels) {
+// Things with their frame paths; their labels (the template's name too
+// where `full_labels`, a copy's source) go to `labels`, the frames' numbers
+// to `numbers`.
+void DrawThings(SvgWriter& svg, LabelPlacer& placer, std::vector<LabelRequest>& labels,
+                std::vector<LabelRequest>& numbers, const Panel& panel, const Level& level,
+                const Roles& roles, bool full_labels) {
   for (std::size_t t = 0; t < level.things.size(); ++t) {
     const Thing& thing = level.things[t];
     const Role role = roles.Of(ObjectKind::Thing, t);
@@ -286,7 +357,7 @@ void DrawThings(SvgWriter& svg, const Panel& panel, const Level& level, const Ro
     // The path: one arrow per step, a numbered dot at every frame; frames
     // that fall on one spot in this view share their dot.
     std::vector<std::pair<double, double>> dots;
-    std::vector<std::string> numbers;
+    std::vector<std::string> dot_numbers;
     for (std::size_t i = 0; i < path.size(); ++i) {
       const double x = panel.PixelX(path[i]), y = panel.PixelY(path[i]);
       if (i > 0) {
@@ -294,14 +365,17 @@ void DrawThings(SvgWriter& svg, const Panel& panel, const Level& level, const Ro
         const double d = std::hypot(x - x0, y - y0);
         if (d > 9) {
           const double shorten = 5 / d;
-          svg.Element("line", {{"x1", x0},
+          const double x1 = x - (x - x0) * shorten, y1 = y - (y - y0) * shorten;
+          svg.Element("line", {{"class", "frame-step"},
+                               {"x1", x0},
                                {"y1", y0},
-                               {"x2", x - (x - x0) * shorten},
-                               {"y2", y - (y - y0) * shorten},
+                               {"x2", x1},
+                               {"y2", y1},
                                {"stroke", style.stroke},
                                {"stroke-width", 1.6},
                                {"stroke-dasharray", "5 3"},
                                {"marker-end", std::string("url(#arrow-") + style.id + ")"}});
+          placer.Reserve(Segment{x0, y0, x1, y1, 1.5});
         }
       }
       const auto near = std::find_if(dots.begin(), dots.end(), [&](const auto& d) {
@@ -309,20 +383,26 @@ void DrawThings(SvgWriter& svg, const Panel& panel, const Level& level, const Ro
       });
       if (near == dots.end()) {
         dots.emplace_back(x, y);
-        numbers.push_back(std::to_string(i + 1));
+        dot_numbers.push_back(std::to_string(i + 1));
       } else {
-        numbers[near - dots.begin()].append(",").append(std::to_string(i + 1));
+        dot_numbers[near - dots.begin()].append(",").append(std::to_string(i + 1));
       }
     }
     for (std::size_t d = 0; d < dots.size(); ++d) {
-      svg.Element("circle", {{"cx", dots[d].first},
-                             {"cy", dots[d].second},
+      const auto [x, y] = dots[d];
+      svg.Element("circle", {{"class", "frame-dot"},
+                             {"cx", x},
+                             {"cy", y},
                              {"r", 3.5},
                              {"fill", "#ffffff"},
                              {"stroke", style.stroke},
                              {"stroke-width", 1.6}});
-      HaloText(svg, dots[d].first + (mirrored ? -6 : 6), dots[d].second - 8, numbers[d], 9.5,
-               style.stroke, "normal", mirrored ? "end" : "start");
+      placer.Reserve(Box2{x - 5, y - 5, x + 5, y + 5});
+      LabelRequest number;
+      number.lines.push_back({dot_numbers[d], 9.5, false});
+      number.colours.push_back(style.stroke);
+      number.spots = SpotsAround(x, y, 6, 9.5, mirrored);
+      numbers.push_back(std::move(number));
     }
     const double x = panel.PixelX(thing.position), y = panel.PixelY(thing.position);
     svg.Element("rect", {{"x", x - 5.5},
@@ -333,18 +413,27 @@ void DrawThings(SvgWriter& svg, const Panel& panel, const Level& level, const Ro
                          {"fill", style.fill},
                          {"stroke", style.stroke},
                          {"stroke-width", 2}});
-    std::string label = Label(ObjectKind::Thing, static_cast<std::int32_t>(t));
-    if (full_labels) {
-      label += " " + (thing.template_name.type() == host::VarType::Text
-                          ? thing.template_name.text()
-                          : host::Describe(thing.template_name));
+    placer.Reserve(Box2{x - 7, y - 7, x + 7, y + 7});
+    std::string text = Label(ObjectKind::Thing, static_cast<std::int32_t>(t));
+    if (full_labels && mirrored) {
+      text.append(" ").append(CopyNote(roles, ObjectKind::Thing, t));
+    } else if (full_labels) {
+      text.append(" ").append(thing.template_name.type() == host::VarType::Text
+                                  ? thing.template_name.text()
+                                  : host::Describe(thing.template_name));
     }
-    HaloText(svg, mirrored ? x - 9 : x + 9, y + 4, label, 10.5, Mix(style.stroke, kInk, 0.35),
-             "normal", mirrored ? "end" : "start");
+    LabelRequest label;
+    label.lines.push_back({text, 10.5, false});
+    label.colours.push_back(Mix(style.stroke, kInk, 0.35));
+    label.spots = SpotsAround(x, y, 9, 10.5, mirrored);
+    labels.push_back(std::move(label));
   }
 }
 
-void DrawLights(SvgWriter& svg, const Panel& panel, const Level& level, const Roles& roles) {
+// Lights in their colour; their labels (a copy's source too where
+// `full_labels`) go to `labels`.
+void DrawLights(SvgWriter& svg, LabelPlacer& placer, std::vector<LabelRequest>& labels,
+                const Panel& panel, const Level& level, const Roles& roles, bool full_labels) {
   for (std::size_t l = 0; l < level.lights.size(); ++l) {
     const Light& light = level.lights[l];
     const Role role = roles.Of(ObjectKind::Light, l);
@@ -367,9 +456,16 @@ void DrawLights(SvgWriter& svg, const Panel& panel, const Level& level, const Ro
                            {"fill", LightColour(light)},
                            {"stroke", style.stroke},
                            {"stroke-width", 2.5}});
-    HaloText(svg, mirrored ? x + 11 : x - 11, y - 11,
-             Label(ObjectKind::Light, static_cast<std::int32_t>(l)), 10.5,
-             Mix(style.stroke, kInk, 0.35), "normal", mirrored ? "start" : "end");
+    placer.Reserve(Box2{x - 13.5, y - 13.5, x + 13.5, y + 13.5});
+    std::string text = Label(ObjectKind::Light, static_cast<std::int32_t>(l));
+    if (full_labels && mirrored) text.append(" ").append(CopyNote(roles, ObjectKind::Light, l));
+    LabelRequest label;
+    label.lines.push_back({text, 10.5, false});
+    label.colours.push_back(Mix(style.stroke, kInk, 0.35));
+    // Beside the light: its right for copies, its left for the others, so
+    // that a copy's label mirrors its source's.
+    label.spots = SpotsAround(x, y, 15, 10.5, !mirrored);
+    labels.push_back(std::move(label));
   }
 }
 
@@ -416,7 +512,7 @@ void DrawGrid(SvgWriter& svg, const Panel& panel) {
 }
 
 void DrawPanel(SvgWriter& svg, const Panel& panel, const std::string& clip_id, const Level& level,
-               const Roles& roles, const std::optional<Plane>& plane, bool top_view) {
+               const Roles& roles, const std::optional<Plane>& plane, bool top_view, bool result) {
   Text(svg, panel.left, panel.top - 10, panel.view.title, 13.5, kInk, "bold");
   svg.Element("rect", {{"x", panel.left},
                        {"y", panel.top},
@@ -426,10 +522,19 @@ void DrawPanel(SvgWriter& svg, const Panel& panel, const std::string& clip_id, c
   DrawGrid(svg, panel);
   svg.Open("g", {{"clip-path", "url(#" + clip_id + ")"}});
   DrawSectors(svg, panel, level, roles);
-  LabelSectors(svg, panel, level, roles, top_view);
-  if (plane) DrawPlaneTrace(svg, panel, *plane);
-  DrawThings(svg, panel, level, roles, top_view);
-  DrawLights(svg, panel, level, roles);
+  // What labels must leave visible is drawn and reserved first; then the
+  // labels take their places, the plane's first and the frames' numbers
+  // last, and are drawn over the rest.
+  LabelPlacer placer(
+      Box2{panel.left, panel.top, panel.left + panel.width, panel.top + panel.height});
+  std::vector<LabelRequest> labels, sectors, numbers;
+  if (plane) DrawPlaneTrace(svg, placer, labels, panel, *plane);
+  LabelSectors(sectors, panel, level, roles, top_view, result);
+  labels.insert(labels.end(), sectors.begin(), sectors.end());
+  DrawThings(svg, placer, labels, numbers, panel, level, roles, top_view);
+  DrawLights(svg, placer, labels, panel, level, roles, top_view);
+  labels.insert(labels.end(), numbers.begin(), numbers.end());
+  DrawLabels(svg, placer, labels);
   svg.Close();
   svg.Element("rect", {{"x", panel.left},
                        {"y", panel.top},
@@ -467,7 +572,11 @@ void Defs(SvgWriter& svg, const PictureLayout& layout) {
   svg.Close();
 }
 
-void Legend(SvgWriter& svg, double x, double y, bool result) {
+// Draws the legend from x along the baseline y and gives its right end;
+// with no writer it only measures.
+double Legend(SvgWriter* out, double x, double y, bool result) {
+  SvgWriter scratch(0, 0);
+  SvgWriter& svg = out ? *out : scratch;
   auto swatch = [&](Role role, const std::string& text) {
     const RoleStyle s = StyleOf(role);
     svg.Element("rect", {{"x", x},
@@ -479,7 +588,7 @@ void Legend(SvgWriter& svg, double x, double y, bool result) {
                          {"stroke", s.stroke},
                          {"stroke-width", 1.5}});
     Text(svg, x + 22, y, text, 12, kInk);
-    x += 22 + 7.2 * static_cast<double>(text.size()) + 22;
+    x += 22 + TextWidth(text, 12) + 22;
   };
   swatch(Role::Source, result ? "mirrored source" : "selected, to be mirrored");
   if (result) swatch(Role::Copy, "copy");
@@ -492,7 +601,7 @@ void Legend(SvgWriter& svg, double x, double y, bool result) {
                        {"stroke-width", 2.5},
                        {"stroke-dasharray", "7 4"}});
   Text(svg, x + 32, y, "mirror plane, n its normal", 12, kInk);
-  x += 32 + 7.2 * 26 + 22;
+  x += 32 + TextWidth("mirror plane, n its normal", 12) + 22;
   svg.Element("rect", {{"x", x},
                        {"y", y - 9.5},
                        {"width", 11},
@@ -502,7 +611,7 @@ void Legend(SvgWriter& svg, double x, double y, bool result) {
                        {"stroke", kInk},
                        {"stroke-width", 1.8}});
   Text(svg, x + 17, y, "thing", 12, kInk);
-  x += 17 + 7.2 * 5 + 14;
+  x += 17 + TextWidth("thing", 12) + 14;
   svg.Element("circle", {{"cx", x + 3},
                          {"cy", y - 4},
                          {"r", 3},
@@ -517,7 +626,7 @@ void Legend(SvgWriter& svg, double x, double y, bool result) {
                        {"stroke-width", 1.5},
                        {"stroke-dasharray", "5 3"}});
   Text(svg, x + 30, y, "frame path, 1 2 3 in order", 12, kInk);
-  x += 30 + 7.2 * 27 + 14;
+  x += 30 + TextWidth("frame path, 1 2 3 in order", 12) + 14;
   svg.Element("circle", {{"cx", x + 6},
                          {"cy", y - 4},
                          {"r", 6},
@@ -525,6 +634,7 @@ void Legend(SvgWriter& svg, double x, double y, bool result) {
                          {"stroke", kInk},
                          {"stroke-width", 2}});
   Text(svg, x + 18, y, "light, in its colour", 12, kInk);
+  return x + 18 + TextWidth("light, in its colour", 12);
 }
 
 // A point with its coordinates rounded to thousandths, for a title line.
@@ -583,22 +693,63 @@ std::string FooterState(const RunRecord& run) {
   return out;
 }
 
+// The picture's lines of text outside its panels.
+struct Captions {
+  std::string title, subtitle, messages, state;
+};
+
+Captions CaptionsOf(const RunRecord& run) {
+  std::string why;
+  const std::optional<Plane> plane = PlaneOf(run.before, &why);
+  const std::vector<CopyPair> pairs = PairCopies(run);
+  const bool result = run.is_result();
+  Captions captions;
+  captions.title = "Twinfold \u00B7 " + run.name;
+  captions.subtitle =
+      result ? std::string("After the run: ").append(Mirrored(pairs, true)) + " mirrored"
+             : std::string("Before a run: ").append(Mirrored(pairs, false)) + " to be mirrored";
+  if (plane) {
+    captions.subtitle += " across the plane through " + Rounded(plane->point) + " with normal " +
+                         Rounded(plane->normal);
+  } else {
+    captions.subtitle += "; no mirror plane: " + why;
+  }
+  if (result) captions.messages = FooterMessages(run);
+  captions.state = FooterState(run);
+  return captions;
+}
+
+constexpr double kTitleSize = 22, kSubtitleSize = 13.5, kFooterSize = 12.5;
+constexpr double kRightMargin = 28;
+
 }  // namespace
 
 PictureLayout LayOutPicture(const RunRecord& run) {
   std::string why;
-  return LayOutPicture(run.before.level, run.after ? &run.after->level : nullptr,
-                       PlaneOf(run.before, &why));
+  PictureLayout layout = LayOutPicture(run.before.level, run.after ? &run.after->level : nullptr,
+                                       PlaneOf(run.before, &why));
+  // As wide as the panels and the lines of text need, with a margin on the
+  // right.
+  const double left = layout.top.left - 40;
+  const Captions captions = CaptionsOf(run);
+  const double widest = std::max(
+      {TextWidth(captions.title, kTitleSize, true), TextWidth(captions.subtitle, kSubtitleSize),
+       TextWidth(captions.messages, kFooterSize), TextWidth(captions.state, kFooterSize),
+       Legend(nullptr, 0, 0, run.is_result())});
+  const double panels =
+      std::max(layout.top.left + layout.top.width, layout.side.left + layout.side.width);
+  layout.width = std::max(panels, left + widest) + kRightMargin;
+  return layout;
 }
 
 std::string LevelPicture(const RunRecord& run) {
   std::string why;
   const std::optional<Plane> plane = PlaneOf(run.before, &why);
   const PictureLayout layout = LayOutPicture(run);
-  const std::vector<CopyPair> pairs = PairCopies(run);
-  const Roles roles(pairs);
+  const Roles roles(PairCopies(run));
   const Level& level = run.after ? run.after->level : run.before.level;
   const bool result = run.is_result();
+  const Captions captions = CaptionsOf(run);
 
   SvgWriter svg(layout.width, layout.height);
   Defs(svg, layout);
@@ -609,21 +760,13 @@ std::string LevelPicture(const RunRecord& run) {
                        {"height", layout.height},
                        {"fill", "#ffffff"}});
   const double left = layout.top.left - 40;
-  Text(svg, left, 34, "Twinfold \u00B7 " + run.name, 22, kInk, "bold");
-  std::string subtitle = result ? "After the run: " + Mirrored(pairs, true) + " mirrored"
-                                : "Before a run: " + Mirrored(pairs, false) + " to be mirrored";
-  if (plane) {
-    subtitle += " across the plane through " + Rounded(plane->point) + " with normal " +
-                Rounded(plane->normal);
-  } else {
-    subtitle += "; no mirror plane: " + why;
-  }
-  Text(svg, left, 58, subtitle, 13.5, kMuted);
-  Legend(svg, left, layout.legend_top + 14, result);
-  DrawPanel(svg, layout.top, "clip-top", level, roles, plane, true);
-  DrawPanel(svg, layout.side, "clip-side", level, roles, plane, false);
-  if (result) Text(svg, left, layout.footer_top + 26, FooterMessages(run), 12.5, kInk);
-  Text(svg, left, layout.footer_top + (result ? 46 : 26), FooterState(run), 12.5, kMuted);
+  Text(svg, left, 34, captions.title, kTitleSize, kInk, "bold");
+  Text(svg, left, 58, captions.subtitle, kSubtitleSize, kMuted);
+  Legend(&svg, left, layout.legend_top + 14, result);
+  DrawPanel(svg, layout.top, "clip-top", level, roles, plane, true, result);
+  DrawPanel(svg, layout.side, "clip-side", level, roles, plane, false, result);
+  if (result) Text(svg, left, layout.footer_top + 26, captions.messages, kFooterSize, kInk);
+  Text(svg, left, layout.footer_top + (result ? 46 : 26), captions.state, kFooterSize, kMuted);
   return svg.Finish();
 }
 

@@ -7,7 +7,9 @@
 #include <limits>
 #include <regex>
 
+#include "standin/render/copy_pairs.h"
 #include "standin/render/frame_text.h"
+#include "standin/render/label_placement.h"
 #include "tests/render/in_process_run.h"
 
 namespace {
@@ -64,6 +66,73 @@ TEST_P(ExamplePictureTest, FramesEveryObjectInBothViews) {
   }
 }
 
+// What the picture of a run drew, read back from its SVG text: the labels
+// with their boxes, the frame path dots and the mirror plane's line.
+struct Drawn {
+  std::vector<std::pair<std::string, standin::render::Box2>> labels;
+  std::vector<standin::render::Box2> dots;
+  std::vector<standin::render::Segment> lines;
+};
+
+std::string Unescaped(std::string text) {
+  for (const auto& [entity, character] :
+       {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&amp;", "&"}}) {
+    for (std::size_t at; (at = text.find(entity)) != std::string::npos;)
+      text.replace(at, std::string_view(entity).size(), character);
+  }
+  return text;
+}
+
+Drawn ReadDrawn(const std::string& svg) {
+  using standin::render::Anchor;
+  Drawn drawn;
+  const std::regex label(
+      R"re(<text class="label" x="([^"]+)" y="([^"]+)" font-size="([^"]+)" font-weight="([^"]+)" fill="[^"]*" text-anchor="([^"]+)"[^>]*>([^<]*)</text>)re");
+  for (std::sregex_iterator it(svg.begin(), svg.end(), label), end; it != end; ++it) {
+    const std::smatch& m = *it;
+    const std::string anchor = m[5];
+    const standin::render::LabelLine line{Unescaped(m[6]), std::stod(m[3]), m[4] == "bold"};
+    const standin::render::LabelSpot spot{std::stod(m[1]), std::stod(m[2]),
+                                          anchor == "start" ? Anchor::Start
+                                          : anchor == "end" ? Anchor::End
+                                                            : Anchor::Middle};
+    drawn.labels.emplace_back(line.text, standin::render::LineBox(line, spot));
+  }
+  const std::regex dot(R"re(<circle class="frame-dot" cx="([^"]+)" cy="([^"]+)" r="([^"]+)")re");
+  for (std::sregex_iterator it(svg.begin(), svg.end(), dot), end; it != end; ++it) {
+    const double x = std::stod((*it)[1]), y = std::stod((*it)[2]), r = std::stod((*it)[3]);
+    drawn.dots.push_back({x - r, y - r, x + r, y + r});
+  }
+  const std::regex line(
+      R"re(<line class="mirror-line" x1="([^"]+)" y1="([^"]+)" x2="([^"]+)" y2="([^"]+)")re");
+  for (std::sregex_iterator it(svg.begin(), svg.end(), line), end; it != end; ++it) {
+    drawn.lines.push_back(
+        {std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), 0});
+  }
+  return drawn;
+}
+
+TEST_P(ExamplePictureTest, NoLabelCoversAnotherAFrameDotOrTheMirrorLine) {
+  for (const RunRecord& run :
+       {render_test::ExampleRun(GetParam()),
+        standin::render::LoadRunRecord(render_test::ExamplePath(GetParam()))}) {
+    SCOPED_TRACE(run.is_result() ? "after the run" : "before the run");
+    const Drawn drawn = ReadDrawn(LevelPicture(run));
+    ASSERT_FALSE(drawn.labels.empty());
+    ASSERT_EQ(drawn.lines.size(), 2u);  // one in each view
+    for (std::size_t i = 0; i < drawn.labels.size(); ++i) {
+      const auto& [text, box] = drawn.labels[i];
+      for (std::size_t j = i + 1; j < drawn.labels.size(); ++j)
+        EXPECT_FALSE(box.Overlaps(drawn.labels[j].second))
+            << "\"" << text << "\" covers \"" << drawn.labels[j].first << "\"";
+      for (const auto& dot : drawn.dots)
+        EXPECT_FALSE(box.Overlaps(dot)) << "\"" << text << "\" covers a frame dot";
+      for (const auto& segment : drawn.lines)
+        EXPECT_FALSE(segment.Crosses(box)) << "\"" << text << "\" covers the mirror line";
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Examples, ExamplePictureTest,
                          testing::Values("sample_level.json", "sector_mode.json",
                                          "thing_mode.json"),
@@ -83,6 +152,19 @@ TEST(LevelPictureTest, ShowsTheCopiesOfAResultAndOnlyTheSelectionOfAScenario) {
   EXPECT_THAT(after, HasSubstr("TWINFOLD HAS FINISHED."));
   EXPECT_THAT(before, Not(HasSubstr(standin::render::kCopyFill)));
   EXPECT_THAT(before, HasSubstr("selected, to be mirrored"));
+  // Every copy's label names its source; a source is "to be mirrored"
+  // before the run and "mirrored" after it.
+  using standin::render::Label;
+  for (const auto& pair :
+       standin::render::PairCopies(render_test::ExampleRun("sample_level.json"))) {
+    if (pair.kind == standin::render::ObjectKind::Sector) continue;  // its own line, above
+    EXPECT_THAT(after, HasSubstr(">" + Label(pair.kind, pair.copy) + " copy of " +
+                                 Label(pair.kind, pair.source) + "<"));
+  }
+  EXPECT_THAT(before, HasSubstr(">to be mirrored<"));
+  EXPECT_THAT(before, Not(HasSubstr(">mirrored<")));
+  EXPECT_THAT(after, HasSubstr(">mirrored<"));
+  EXPECT_THAT(after, Not(HasSubstr(">to be mirrored<")));
 }
 
 standin::render::RunRecord OneBox(standin::Vec3 normal) {
