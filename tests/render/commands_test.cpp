@@ -82,6 +82,25 @@ TEST_F(CommandsTest, RunDrawsTheRunAndVerifyPassesOnIt) {
   EXPECT_EQ(again, svg);
 }
 
+// The level designer's guide shows the sample level before and after a run;
+// its pictures must be what vokstandin draws today.
+TEST_F(CommandsTest, TheGuidesPicturesAreWhatVokstandinDraws) {
+  const fs::path examples = fs::path(render_test::ExamplePath("sample_level.json")).parent_path();
+  const fs::path pictures = examples.parent_path() / "docs" / "pictures";
+  const std::string sample = "'" + (examples / "sample_level.json").string() + "'";
+  const Outcome render = Vokstandin("render " + sample + " --svg " + Path("before.svg"));
+  ASSERT_EQ(render.exit_code, 0) << render.err;
+  const Outcome run = Vokstandin("run " + sample + " --plugin '" TWINFOLD_PATH "' --out " +
+                                 Path("result.json") + " --svg " + Path("after.svg"));
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  for (const char* picture : {"before", "after"}) {
+    const std::string kept = "sample_level_" + std::string(picture) + ".svg";
+    EXPECT_TRUE(ReadFile(pictures / kept) == ReadFile(dir_ / (std::string(picture) + ".svg")))
+        << "docs/pictures/" << kept
+        << " is not what vokstandin draws now; scripts/guide-pictures draws it anew";
+  }
+}
+
 TEST_F(CommandsTest, VerifyFailsOnAResultWithAWrongCopy) {
   nlohmann::json result = render_test::ExampleResult("sample_level.json");
   result["level"]["lights"][4]["position"][0] = 0.0;  // L4, the copy of L0, not mirrored
