@@ -2,11 +2,12 @@
 //
 // Loads the scenario, serves its host as "VOK.App", runs the plug-in
 // against it, writes the result file and exits with the plug-in's exit
-// code. A bad scenario, or a plug-in program that is not there: exit 2 and
-// nothing served or written. A plug-in that does not end by itself (a signal, the time limit): exit
-// 3, the result written with "exit_code": null and the reason. With --svg, the level before and
-// after the run is drawn as well (see render_command.cpp); a picture that cannot be written:
-// exit 3.
+// code. A bad scenario, a result path that is a folder, or a plug-in
+// program that is not there: exit 2 and nothing served or written. A
+// plug-in that does not end by itself (a signal, the time limit): exit 3,
+// the result written with "exit_code": null and the reason. With --svg,
+// the level before and after the run is drawn as well (see
+// render_command.cpp); a picture that cannot be written: exit 3.
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -70,6 +71,11 @@ int Run(const RunOptions& options) {
   const std::string out = options.out.empty() ? DefaultResultPath(options.scenario) : options.out;
   if (SameFile(out, options.scenario)) {
     throw CommandError(kExitBadInput, "the result " + out + " would overwrite the scenario");
+  }
+  if (std::error_code error; std::filesystem::is_directory(out, error)) {
+    throw CommandError(kExitBadInput,
+                       "cannot write the result '" + out +
+                           "': " + std::make_error_code(std::errc::is_a_directory).message());
   }
   CheckPluginPath(options.plugin);
 

@@ -234,12 +234,16 @@ TEST_F(VokstandinTest, RunRefusesWhatItCannotDo) {
     const char* name;
     std::vector<std::string> args;
     int exit_code;
-    const char* error;
+    std::string error;
   } cases[] = {
       {"no plug-in program",
        {"run", path, "--plugin", "/nonexistent/plugin", "--out", out()},
        2,
        "vokstandin: cannot start the plug-in '/nonexistent/plugin': No such file or directory\n"},
+      {"a folder as the result",
+       {"run", path, "--plugin", PROBE_CLIENT_PATH, "--out", runtime_.path()},
+       2,
+       "vokstandin: cannot write the result '" + runtime_.path() + "': Is a directory\n"},
       {"a folder as the plug-in",
        {"run", path, "--plugin", runtime_.path(), "--out", out()},
        2,
