@@ -1,5 +1,6 @@
 #include "host/auto_object.h"
 
+#include <atomic>
 #include <string>
 
 #include "platform/error.h"
@@ -9,6 +10,8 @@ namespace host {
 namespace {
 
 constexpr const char* kNoAutomationObject = "Variant does not reference an automation object";
+
+std::atomic<bool> naive_late_binding{false};
 
 }  // namespace
 
@@ -26,17 +29,25 @@ Variant AutoObject::Invoke(std::string_view member, CallForm form, std::span<Arg
   // Held for the call, so that the object outlives it even if the call
   // makes its caller let go of this reference.
   const ObjectRef object = object_;
-  auto known = ids_.find(member);
-  if (known == ids_.end()) {
-    MemberId id = 0;
-    if (!object->Lookup(member, id)) {
-      platform::Raise<platform::EOleError>("Method '" + std::string(member) +
-                                           "' not supported by automation object");
-    }
-    known = ids_.emplace(std::string(member), id).first;
-  }
-  return object->Invoke(known->second, form, args);
+  return object->Invoke(IdOf(member), form, args);
 }
+
+MemberId AutoObject::IdOf(std::string_view member) {
+  const bool naive = naive_late_binding.load(std::memory_order_relaxed);
+  if (!naive) {
+    if (!ids_) ids_ = object_->SharedIds();
+    if (std::optional<MemberId> known = ids_->Find(member)) return *known;
+  }
+  MemberId id = 0;
+  if (!object_->Lookup(member, id)) {
+    platform::Raise<platform::EOleError>("Method '" + std::string(member) +
+                                         "' not supported by automation object");
+  }
+  if (!naive) ids_->Add(member, id);
+  return id;
+}
+
+void SetNaiveLateBinding(bool on) { naive_late_binding.store(on); }
 
 // A typed by-reference cell comes back with its own type; anything else
 // means the host broke the call's contract.

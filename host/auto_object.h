@@ -4,8 +4,10 @@
 //   HostApp.call("SaveUndoForSector", ByRef(copy), 1, 3);
 //   AutoObject source = HostApp.read("Level").call("GetSector", ByRef(index));
 //
-// A member's id is looked up by name on its first use and kept for the life
-// of this one reference (ids are stable for an object's lifetime).
+// A member's id is looked up by name on its first use and kept in the table
+// that the object shares with every other reference to it, or to an object
+// of its declared type (Dispatch::SharedIds): for as long as any of them
+// lives, the member is not looked up again.
 #pragma once
 
 #include <array>
@@ -14,7 +16,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 #include "host/dispatch.h"
@@ -54,7 +55,7 @@ class AutoObject {
   AutoObject(const Result& value) : AutoObject(static_cast<const Variant&>(value)) {}
 
   bool empty() const { return !object_; }
-  void reset() { object_.reset(), ids_.clear(); }
+  void reset() { object_.reset(), ids_.reset(); }
   const ObjectRef& ref() const { return object_; }
 
   Result read(std::string_view member);
@@ -95,16 +96,10 @@ class AutoObject {
   static void TakeBack(const ByRef<std::string>& r, const Arg& a);
   static void TakeBack(const ByRef<Variant>& r, const Arg& a) { r.var = a.value; }
 
-  // Looked up by a string_view of the member's name without a copy.
-  struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view name) const {
-      return std::hash<std::string_view>()(name);
-    }
-  };
+  MemberId IdOf(std::string_view member);
 
   ObjectRef object_;
-  std::unordered_map<std::string, MemberId, NameHash, std::equal_to<>> ids_;
+  SharedMemberIds ids_;  // the object's table, asked for on the first call
 };
 
 inline Variant Result::read(std::string_view member) const {
@@ -120,6 +115,10 @@ Variant Result::call(std::string_view member, A&&... args) const {
 // in-process class table first, then the platform's local-server backend.
 // Raises EOleSysError when nothing answers to the identifier.
 AutoObject CreateObject(std::string_view prog_id);
+
+// Plain late binding for comparison in benchmarks: while on, every call
+// looks its member up first and no id is kept. Off by default.
+void SetNaiveLateBinding(bool on);
 
 // The component services of the thread (COM on Windows): started once at
 // start-up, outcome not tested; stopped at shut-down after every host

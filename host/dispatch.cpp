@@ -13,6 +13,11 @@ bool IsControlOrBlank(char c) { return static_cast<unsigned char>(c) <= 0x20 || 
 
 }  // namespace
 
+SharedMemberIds Dispatch::SharedIds() {
+  std::call_once(own_ids_once_, [this] { own_ids_ = std::make_shared<MemberIds>(); });
+  return own_ids_;
+}
+
 const char* CallFormName(CallForm form) {
   switch (form) {
     case CallForm::Read:

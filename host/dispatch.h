@@ -4,9 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <span>
+#include <string>
 #include <string_view>
 
+#include "host/member_ids.h"
 #include "host/variant.h"
 
 namespace host {
@@ -36,8 +39,6 @@ struct Arg {
   Passing passing = Passing::ByValue;
 };
 
-using MemberId = std::int32_t;
-
 class Dispatch {
  public:
   virtual ~Dispatch() = default;
@@ -50,6 +51,23 @@ class Dispatch {
   // argument first). A failure is raised as EOleException (the host's own
   // exception, see RaiseHostException) or EOleSysError (a failed status).
   virtual Variant Invoke(MemberId id, CallForm form, std::span<Arg> args) = 0;
+
+  // The table of member ids that a reference to this object uses: one table
+  // for every reference to the same object and, where the host declares the
+  // object's type, one for every object of that type. Asked once per
+  // reference, before its first call; never raises (a host that cannot say
+  // gets a table of this object alone). By default the table of this very
+  // Dispatch, which a backend that hands out several Dispatch objects for
+  // one host object, or knows the object's type, replaces.
+  virtual SharedMemberIds SharedIds();
+
+  // The name of the object's type where the host declares one, "" where it
+  // declares none. Every object of a declared type has the same member ids.
+  virtual std::string DeclaredType() const { return {}; }
+
+ private:
+  std::once_flag own_ids_once_;
+  SharedMemberIds own_ids_;
 };
 
 // Raises the host's exception as EOleException, its description trimmed of

@@ -18,7 +18,10 @@ Session::Session(Scenario scenario) : impl_(std::make_unique<Impl>()) {
 
 Session::~Session() = default;
 
-host::ObjectRef Session::App() { return std::make_shared<AppObject>(impl_->core); }
+host::ObjectRef Session::App() { return HandOut<AppObject>(impl_->core); }
+
+void Session::DeclareTypes(bool on) { impl_->core->declare_types = on; }
+bool Session::declares_types() const { return impl_->core->declare_types; }
 
 Level& Session::level() { return impl_->core->scenario.level; }
 EditorState& Session::state() { return impl_->core->scenario.state; }

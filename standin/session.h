@@ -26,6 +26,13 @@ class Session {
   // A new reference to the application object ("VOK.App").
   host::ObjectRef App();
 
+  // Whether the host tells the type of each object it hands out (on by
+  // default), so that a client may share member ids among all objects of a
+  // kind; off, it is a host that tells nothing beyond each object. Set it
+  // before the first object is handed out.
+  void DeclareTypes(bool on);
+  bool declares_types() const;
+
   Level& level();
   EditorState& state();
   const Scenario& before() const;  // the scenario as it was loaded

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "host/backend.h"
 #include "host/dispatch.h"
@@ -70,10 +71,22 @@ class Connection : public std::enable_shared_from_this<Connection>, private wire
     }
   }
 
-  // Tells the server that a handle is no longer used. Never raises.
-  void Release(wire::Handle handle) noexcept {
+  // Tells the server that a proxy has gone, giving back each time that its
+  // handle was received; unless a reply has named the object again since
+  // the proxy went, and a newer proxy holds it now (which gives them back
+  // in its turn). Never raises.
+  void Release(const Proxy* proxy, wire::Handle handle) noexcept {
     try {
-      const std::string frame = wire::EncodeRequest(wire::ReleaseRequest{handle}, *this);
+      std::uint32_t received = 0;
+      {
+        std::lock_guard lock(proxies_mutex_);
+        const auto slot = proxies_.find(handle);
+        if (slot == proxies_.end() || slot->second.proxy != proxy) return;
+        received = slot->second.received;
+        proxies_.erase(slot);
+      }
+      const std::string frame =
+          wire::EncodeRequest(wire::ReleaseRequest{handle, received}, *this);
       std::lock_guard lock(mutex_);
       std::string error;
       if (!broken_ && SendAll(fd_.get(), frame, error) != SendResult::Sent) broken_ = true;
@@ -90,11 +103,23 @@ class Connection : public std::enable_shared_from_this<Connection>, private wire
     RaiseStatus(kStatusProtocolError, text + " " + what + ".");
   }
 
-  ObjectRef MakeProxy(wire::Handle handle);
+  // The proxy of a handle received: the one that holds it already, else a
+  // new one.
+  ObjectRef ProxyOf(wire::Handle handle, std::string_view type);
+
+  // The member ids of objects of a declared type, the same for all of them.
+  SharedMemberIds IdsOfType(const std::string& type) {
+    std::lock_guard lock(proxies_mutex_);
+    SharedMemberIds& ids = type_ids_[type];
+    if (!ids) ids = std::make_shared<MemberIds>();
+    return ids;
+  }
 
  private:
   wire::Handle ToHandle(const ObjectRef& object) override;
-  ObjectRef FromHandle(wire::Handle handle) override { return MakeProxy(handle); }
+  ObjectRef FromHandle(wire::Handle handle, std::string_view type) override {
+    return ProxyOf(handle, type);
+  }
 
   // Sends a frame and receives the reply's payload, one exchange at a time.
   // Any failure leaves the connection broken: the stream is out of step.
@@ -137,13 +162,32 @@ class Connection : public std::enable_shared_from_this<Connection>, private wire
   std::mutex mutex_;
   bool broken_ = false;
   std::int64_t applied_timeout_ms_ = 0;  // none yet
+
+  // The live proxy of each handle, and how often the handle has come since
+  // it was last given back: one proxy per object, so that every reference
+  // to it shares its member ids.
+  struct Slot {
+    std::weak_ptr<Proxy> weak;
+    const Proxy* proxy = nullptr;
+    std::uint32_t received = 0;
+  };
+  std::mutex proxies_mutex_;
+  std::unordered_map<wire::Handle, Slot> proxies_;
+  std::unordered_map<std::string, SharedMemberIds> type_ids_;
 };
 
 class Proxy : public Dispatch {
  public:
-  Proxy(std::shared_ptr<Connection> connection, wire::Handle handle)
-      : connection_(std::move(connection)), handle_(handle) {}
-  ~Proxy() override { connection_->Release(handle_); }
+  Proxy(std::shared_ptr<Connection> connection, wire::Handle handle, std::string type)
+      : connection_(std::move(connection)), handle_(handle), type_(std::move(type)) {}
+  ~Proxy() override { connection_->Release(this, handle_); }
+
+  // The table of the object's declared type where it has one, else the
+  // proxy's own: the proxy is the one of its object.
+  SharedMemberIds SharedIds() override {
+    return type_.empty() ? Dispatch::SharedIds() : connection_->IdsOfType(type_);
+  }
+  std::string DeclaredType() const override { return type_; }
 
   bool Lookup(std::string_view name, MemberId& id) override {
     wire::Reply reply = connection_->Exchange(wire::LookupRequest{handle_, std::string(name)});
@@ -178,10 +222,20 @@ class Proxy : public Dispatch {
  private:
   std::shared_ptr<Connection> connection_;
   wire::Handle handle_;
+  std::string type_;
 };
 
-ObjectRef Connection::MakeProxy(wire::Handle handle) {
-  return std::make_shared<Proxy>(shared_from_this(), handle);
+ObjectRef Connection::ProxyOf(wire::Handle handle, std::string_view type) {
+  std::lock_guard lock(proxies_mutex_);
+  Slot& slot = proxies_[handle];
+  ++slot.received;
+  if (std::shared_ptr<Proxy> held = slot.weak.lock()) return held;
+  // A proxy that is going but has not yet given its handle back leaves its
+  // count to this one.
+  auto made = std::make_shared<Proxy>(shared_from_this(), handle, std::string(type));
+  slot.weak = made;
+  slot.proxy = made.get();
+  return made;
 }
 
 wire::Handle Connection::ToHandle(const ObjectRef& object) {
@@ -262,7 +316,7 @@ ObjectRef CreateLocalServerObject(std::string_view prog_id) {
   if (connected == nullptr || connected->root == 0) {
     connection->RaiseProtocolError("the server answered the connection wrongly");
   }
-  return connection->MakeProxy(connected->root);
+  return connection->ProxyOf(connected->root, connected->root_type);
 }
 
 // Nothing to start or stop: a connection lives as long as its proxies.

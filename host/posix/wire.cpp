@@ -132,7 +132,9 @@ void PutVariant(Writer& out, const Variant& value, ObjectMap& objects) {
     case VarType::Text:
       return out.PutText(value.text());
     case VarType::Object:
-      return out.Put(value.object() ? objects.ToHandle(value.object()) : Handle{0});
+      if (!value.object()) return out.Put(Handle{0});
+      out.Put(objects.ToHandle(value.object()));
+      return out.PutText(value.object()->DeclaredType());
   }
   throw WireError("value of an unknown type");
 }
@@ -183,7 +185,9 @@ Variant GetVariant(Reader& in, ObjectMap& objects) {
       return Variant(in.GetText());
     case VarType::Object: {
       const auto handle = in.Get<Handle>();
-      return Variant(handle == 0 ? ObjectRef() : objects.FromHandle(handle));
+      if (handle == 0) return Variant(ObjectRef());
+      const std::string type = in.GetText();
+      return Variant(objects.FromHandle(handle, type));
     }
   }
   throw WireError("value of unknown type code " + std::to_string(code));
@@ -240,6 +244,7 @@ std::string EncodeRequest(const Request& request, ObjectMap& objects) {
                  [&](const ReleaseRequest& r) {
                    out.Put(static_cast<std::uint8_t>(MessageType::Release));
                    out.Put(r.object);
+                   out.Put(r.count);
                  },
              },
              request);
@@ -252,6 +257,7 @@ std::string EncodeReply(const Reply& reply, ObjectMap& objects) {
                  [&](const ConnectedReply& r) {
                    out.Put(static_cast<std::uint8_t>(MessageType::Connected));
                    out.Put(r.root);
+                   out.PutText(r.root_type);
                  },
                  [&](const LookedUpReply& r) {
                    out.Put(static_cast<std::uint8_t>(MessageType::LookedUp));
@@ -310,9 +316,14 @@ Request DecodeRequest(std::string_view payload, ObjectMap& objects) {
       request = std::move(r);
       break;
     }
-    case MessageType::Release:
-      request = ReleaseRequest{in.Get<Handle>()};
+    case MessageType::Release: {
+      ReleaseRequest r;
+      r.object = in.Get<Handle>();
+      r.count = in.Get<std::uint32_t>();
+      if (r.count == 0) throw WireError("a release of no reference");
+      request = r;
       break;
+    }
     default:
       throw WireError("unknown request type");
   }
@@ -324,9 +335,13 @@ Reply DecodeReply(std::string_view payload, ObjectMap& objects) {
   Reader in(payload);
   Reply reply;
   switch (static_cast<MessageType>(in.Get<std::uint8_t>())) {
-    case MessageType::Connected:
-      reply = ConnectedReply{in.Get<Handle>()};
+    case MessageType::Connected: {
+      ConnectedReply r;
+      r.root = in.Get<Handle>();
+      r.root_type = in.GetText();
+      reply = std::move(r);
       break;
+    }
     case MessageType::LookedUp: {
       const auto found = in.Get<std::uint8_t>();
       if (found > 1) throw WireError("look-up answer that is neither found nor not found");

@@ -5,14 +5,15 @@
 // payload is one message: a u8 type and its fields. Integers are
 // little-endian, texts a u32 byte count and the bytes, and a Variant its u16
 // type code and a payload of the type's own size (objects: a u32 handle, 0 for
-// no object). Every read is bounds-checked: a short, long or otherwise
+// no object, and after a handle the text of the object's declared type, ""
+// where the host declares none). Every read is bounds-checked: a short, long or otherwise
 // malformed payload raises WireError and is never read past its end.
 //
 //   client -> server                      server -> client
-//   Connect(magic, version, prog id)      Connected(root handle)
+//   Connect(magic, version, prog id)      Connected(root handle, root's type)
 //   Lookup(handle, name)                  LookedUp(found, member id)
 //   Invoke(handle, id, form, args)        Invoked(result, by-reference outputs)
-//   Release(handle)                       (no reply)
+//   Release(handle, count)                (no reply)
 //   any request but Release               Failed(kind, status, description)
 #pragma once
 
@@ -30,12 +31,15 @@
 namespace host::wire {
 
 inline constexpr std::uint32_t kMagic = 0x574B4F56;  // "VOKW" as little-endian bytes
-inline constexpr std::uint16_t kVersion = 1;
+inline constexpr std::uint16_t kVersion = 2;
 inline constexpr std::uint32_t kMaxPayload = 16u << 20;  // 16 MiB
 inline constexpr std::size_t kPrefixSize = 4;
 
 // An object as it crosses the wire: an index into the server's handle table
-// of one connection. 0 is no object.
+// of one connection. 0 is no object. The server gives one object one handle
+// for as long as the connection holds it, and never gives a number that it
+// has used before to another object, so that a client may keep what it
+// learns about an object by its handle.
 using Handle = std::uint32_t;
 
 enum class MessageType : std::uint8_t {
@@ -60,9 +64,10 @@ class ObjectMap {
   virtual ~ObjectMap() = default;
   // A handle for an object to be sent (the object is not null). May raise.
   virtual Handle ToHandle(const ObjectRef& object) = 0;
-  // The object for a received handle (not 0). Raises WireError when the
-  // handle means nothing to this side.
-  virtual ObjectRef FromHandle(Handle handle) = 0;
+  // The object for a received handle (not 0) of the declared type `type`
+  // ("" for none). Raises WireError when the handle means nothing to this
+  // side.
+  virtual ObjectRef FromHandle(Handle handle, std::string_view type) = 0;
 };
 
 struct ConnectRequest {
@@ -83,14 +88,19 @@ struct InvokeRequest {
   std::vector<Arg> args;
 };
 
+// Every handle that the server sends counts once; a release gives back as
+// many as the client has received, so that one that crosses a reply naming
+// the object again leaves the object held.
 struct ReleaseRequest {
   Handle object = 0;
+  std::uint32_t count = 1;
 };
 
 using Request = std::variant<ConnectRequest, LookupRequest, InvokeRequest, ReleaseRequest>;
 
 struct ConnectedReply {
   Handle root = 0;
+  std::string root_type;  // the root object's declared type, "" for none
 };
 
 struct LookedUpReply {

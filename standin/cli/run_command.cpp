@@ -1,4 +1,5 @@
 // vokstandin run SCENARIO --plugin PROGRAM [--out RESULT] [--timeout SECONDS] [--svg PICTURE]
+//                [--no-types]
 //
 // Loads the scenario, serves its host as "VOK.App", runs the plug-in
 // against it, writes the result file and exits with the plug-in's exit
@@ -34,6 +35,7 @@ struct RunOptions {
   std::string out;
   int timeout_seconds = 300;
   std::string svg;  // the picture of the run, when asked for
+  bool no_types = false;
 };
 
 // The scenario's file name with ".result.json" in place of its extension,
@@ -80,6 +82,7 @@ int Run(const RunOptions& options) {
   CheckPluginPath(options.plugin);
 
   standin::Session session(std::move(scenario));
+  session.DeclareTypes(!options.no_types);
   std::cerr << "vokstandin: serving " << standin::kHostProgId << " for " << options.plugin << '\n';
   standin::RunOutcome outcome;
   try {
@@ -123,6 +126,9 @@ Command AddRunCommand(CLI::App& app) {
       ->capture_default_str();
   run->add_option("--svg", options->svg,
                   "Also draw the level before and after the run as an SVG picture");
+  run->add_flag("--no-types", options->no_types,
+                 "Serve a host that declares no type for its objects, so that the plug-in "
+                 "shares member ids only among references to one object");
   return {run, [options] { return Run(*options); }};
 }
 

@@ -36,8 +36,9 @@ struct Answer {
 // object: a kind or one object's label, as for Answer.
 // `call` is the 1-based number of the invocation of that member (counted
 // over all objects that `object` names) that fails; 0 means every one. For
-// Missing it counts the name lookups instead. `form`, when given, limits
-// the fault (and its count) to invocations in that form.
+// Missing it counts the name lookups instead (and the kind's objects then
+// keep no member ids: each reference looks its members up). `form`, when
+// given, limits the fault (and its count) to invocations in that form.
 // For Status, `description` is the system's text for the status (empty:
 // none, so the plug-in sees "OLE error %.8x").
 struct Fault {

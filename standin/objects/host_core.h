@@ -4,10 +4,14 @@
 // it weakly, so that they fail cleanly once the session has gone).
 #pragma once
 
+#include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "standin/model/scenario.h"
 #include "standin/objects/trace_entry.h"
+#include "host/dispatch.h"
 
 namespace standin {
 
@@ -18,6 +22,17 @@ struct Core {
   std::vector<int> fault_matches;
   std::vector<TraceEntry> trace;
   int lookups = 0;
+
+  // Whether the host tells the type of each object it hands out (its kind:
+  // "Sector", "Surface", ...), so that a client may share member ids among
+  // all objects of a kind. Without it a client learns nothing beyond each
+  // object.
+  bool declare_types = true;
+  // The objects handed out and still held, by label: one host object is one
+  // Dispatch for as long as anyone holds it.
+  std::unordered_map<std::string, std::weak_ptr<host::Dispatch>> handed;
+  // The member ids of each kind, shared by its objects where types are told.
+  std::unordered_map<std::string, host::SharedMemberIds> kind_ids;
 };
 
 }  // namespace standin

@@ -78,6 +78,46 @@ bool Supports(Shape shape, bool writable, host::CallForm form) {
 HostObject::HostObject(std::weak_ptr<Core> core, std::string kind, std::string label)
     : core_(std::move(core)), kind_(std::move(kind)), label_(std::move(label)) {}
 
+HostObject::~HostObject() {
+  // The label's slot goes with its object (not with a duplicate that
+  // HandOut made and dropped while the first is still held).
+  if (const std::shared_ptr<Core> core = core_.lock()) {
+    const auto slot = core->handed.find(label_);
+    if (slot != core->handed.end() && slot->second.expired()) core->handed.erase(slot);
+  }
+}
+
+// Whether a missing-member fault names the kind or one of its objects: its
+// members come and go from one look-up to the next.
+bool HostObject::MembersVary(const Core& core) const {
+  for (const Fault& fault : core.scenario.faults) {
+    if (fault.kind == Fault::Kind::Missing &&
+        (fault.object == kind_ || fault.object.starts_with(kind_ + "[")))
+      return true;
+  }
+  return false;
+}
+
+bool HostObject::TypeDeclared(const Core& core) const {
+  return core.declare_types && !MembersVary(core);
+}
+
+host::SharedMemberIds HostObject::SharedIds() {
+  const std::shared_ptr<Core> core = core_.lock();
+  if (!core) return Dispatch::SharedIds();
+  // Members that vary are looked up again by every reference.
+  if (MembersVary(*core)) return std::make_shared<host::MemberIds>();
+  if (!core->declare_types) return Dispatch::SharedIds();
+  host::SharedMemberIds& ids = core->kind_ids[kind_];
+  if (!ids) ids = std::make_shared<host::MemberIds>();
+  return ids;
+}
+
+std::string HostObject::DeclaredType() const {
+  const std::shared_ptr<Core> core = core_.lock();
+  return core && TypeDeclared(*core) ? kind_ : std::string();
+}
+
 Core& HostObject::core() const {
   std::shared_ptr<Core> core = core_.lock();
   if (!core) RaiseKnownStatus(host::kStatusServerUnavailable);

@@ -15,6 +15,7 @@
 #include <type_traits>
 
 #include "host/dispatch.h"
+#include "host/member_ids.h"
 #include "standin/objects/arguments.h"
 #include "standin/objects/host_core.h"
 
@@ -28,9 +29,17 @@ class HostObject : public host::Dispatch {
  public:
   // kind: "App", "Level", "Sector", ...; label: this object, "Sector[2]".
   HostObject(std::weak_ptr<Core> core, std::string kind, std::string label);
+  ~HostObject() override;
 
   bool Lookup(std::string_view name, host::MemberId& id) final;
   Variant Invoke(host::MemberId id, host::CallForm form, std::span<host::Arg> args) final;
+  // The table of this object's kind where the host tells types, else this
+  // object's own; a table of the reference alone where a missing-member
+  // fault makes the kind's members come and go.
+  host::SharedMemberIds SharedIds() final;
+
+  // Its kind, or nothing where the host tells no types (or has gone).
+  std::string DeclaredType() const final;
 
   const std::string& kind() const { return kind_; }
   const std::string& label() const { return label_; }
@@ -53,6 +62,8 @@ class HostObject : public host::Dispatch {
 
  private:
   bool Names(const std::string& selector) const { return selector == kind_ || selector == label_; }
+  bool MembersVary(const Core& core) const;
+  bool TypeDeclared(const Core& core) const;
   void ApplyFaults(Core& core, std::string_view member, host::CallForm form) const;
   const Answer* FindAnswer(const Core& core, std::string_view member,
                            std::span<const host::Arg> args) const;
@@ -61,6 +72,20 @@ class HostObject : public host::Dispatch {
   std::string kind_;
   std::string label_;
 };
+
+// The host's object of a label: the one handed out before while anyone
+// still holds it, else the new one, which is kept for the next time. So
+// that two references to one object are one Dispatch, as with a real host.
+template <class Object, class... Index>
+host::ObjectRef HandOut(const std::weak_ptr<Core>& weak_core, Index... indices) {
+  auto made = std::make_shared<Object>(weak_core, indices...);
+  const std::shared_ptr<Core> core = weak_core.lock();
+  if (!core) return made;
+  std::weak_ptr<host::Dispatch>& slot = core->handed[made->label()];
+  if (host::ObjectRef held = slot.lock()) return held;
+  slot = made;
+  return made;
+}
 
 template <class Object>
 struct Member {

@@ -56,7 +56,7 @@ std::span<const Member<SectorObj>> SectorObject::Members() {
          const std::int32_t surface = a.Int(0);
          SurfaceAt(s.core().scenario.level, s.index(), surface);
          return Variant(
-             host::ObjectRef(std::make_shared<SurfaceObject>(s.weak_core(), s.index(), surface)));
+             HandOut<SurfaceObject>(s.weak_core(), s.index(), surface));
        }},
       TracedOnly<SectorObj>("Update"),
   };

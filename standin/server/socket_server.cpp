@@ -33,6 +33,7 @@ namespace wire = host::wire;
 // More handles than any honest client holds at once; beyond it a call
 // fails instead of letting one client use up the host's memory.
 constexpr std::size_t kMaxHandlesPerConnection = 1u << 20;
+constexpr wire::Handle kLastHandle = 0xFFFFFFFF;
 constexpr std::size_t kReadChunk = 64 * 1024;
 // A buffer that has emptied gives its memory back once it holds this much.
 constexpr std::size_t kKeptCapacity = 1u << 20;
@@ -85,7 +86,7 @@ struct NoObjects : wire::ObjectMap {
   wire::Handle ToHandle(const host::ObjectRef&) override {
     throw wire::WireError("an object in a refusal");
   }
-  host::ObjectRef FromHandle(wire::Handle) override { return nullptr; }
+  host::ObjectRef FromHandle(wire::Handle, std::string_view) override { return nullptr; }
 };
 
 // Lets a buffer that has emptied give back what a large message made it
@@ -114,31 +115,53 @@ struct SocketServer::Impl {
       server.held -= counted;
     }
 
+    // One object, one handle: an object that the connection holds already
+    // goes out under its handle again, counted once more.
     wire::Handle ToHandle(const host::ObjectRef& object) override {
-      if (table.size() >= kMaxHandlesPerConnection) {
+      if (const auto held = by_object.find(object.get()); held != by_object.end()) {
+        ++table.at(held->second).sent;
+        fresh.push_back(held->second);
+        return held->second;
+      }
+      if (table.size() >= kMaxHandlesPerConnection || next_handle == kLastHandle) {
         platform::RaiseOleSysError("The host holds too many objects for this client.",
                                    kStatusOutOfMemory);
       }
-      do {
-        if (++next_handle == 0) next_handle = 1;
-      } while (table.count(next_handle) != 0);
-      table.emplace(next_handle, object);
-      fresh.push_back(next_handle);
+      // Numbers are never used again, so that a client may remember an
+      // object by its handle.
+      const wire::Handle handle = ++next_handle;
+      table.emplace(handle, Held{object, 1});
+      by_object.emplace(object.get(), handle);
+      fresh.push_back(handle);
       ++server.handles;
-      return next_handle;
+      return handle;
     }
 
-    host::ObjectRef FromHandle(wire::Handle handle) override {
+    host::ObjectRef FromHandle(wire::Handle handle, std::string_view) override {
       auto found = table.find(handle);
       if (found == table.end()) throw wire::WireError("unknown object handle");
-      return found->second;
+      return found->second.object;
     }
 
-    void Release(wire::Handle handle) {
-      if (table.erase(handle) != 0) --server.handles;
+    // Gives back `count` of the times the handle was sent; the object goes
+    // when none is left.
+    void Release(wire::Handle handle, std::uint32_t count) {
+      const auto found = table.find(handle);
+      if (found == table.end()) return;
+      if (found->second.sent > count) {
+        found->second.sent -= count;
+        return;
+      }
+      by_object.erase(found->second.object.get());
+      table.erase(found);
+      --server.handles;
     }
 
     std::size_t pending() const { return output.size() - sent; }
+    struct Held {
+      host::ObjectRef object;
+      std::uint32_t sent = 0;  // times sent and not yet given back
+    };
 
     Impl& server;
     UniqueFd fd;
@@ -148,8 +171,9 @@ struct SocketServer::Impl {
     std::size_t counted = 0;  // the part of `held` that is this connection's
     bool connected = false;
     bool closing = false;
-    std::unordered_map<wire::Handle, host::ObjectRef> table;
-    std::vector<wire::Handle> fresh;  // handed out for the reply being encoded
+    std::unordered_map<wire::Handle, Held> table;
+    std::unordered_map<const host::Dispatch*, wire::Handle> by_object;
+    std::vector<wire::Handle> fresh;  // sent in the reply being encoded
     wire::Handle next_handle = 0;
   };
 
@@ -177,6 +201,7 @@ struct SocketServer::Impl {
   std::atomic<std::size_t> accepted{0};
   std::atomic<std::size_t> handles{0};
   std::atomic<std::size_t> held{0};
+  std::atomic<std::size_t> replies{0};
 
   void Log(const std::string& text) {
     if (options.log) {
@@ -405,9 +430,10 @@ struct SocketServer::Impl {
     try {
       frame = wire::EncodeReply(reply, connection);
     } catch (...) {
-      for (wire::Handle handle : connection.fresh) connection.Release(handle);
+      for (wire::Handle handle : connection.fresh) connection.Release(handle, 1);
       frame = wire::EncodeReply(FailureOf(std::current_exception()), connection);
     }
+    ++replies;
     if (connection.pending() == 0) {
       connection.output = std::move(frame);
       connection.sent = 0;
@@ -425,7 +451,7 @@ struct SocketServer::Impl {
 
   host::ObjectRef Target(Connection& connection, wire::Handle handle) {
     auto found = connection.table.find(handle);
-    return found == connection.table.end() ? nullptr : found->second;
+    return found == connection.table.end() ? nullptr : found->second.object;
   }
 
   static wire::FailedReply Disconnected() {
@@ -444,7 +470,7 @@ struct SocketServer::Impl {
     if (!connection.connected) throw Malformed("a request before the connection was made");
     if (auto* r = std::get_if<wire::LookupRequest>(&request)) return OnLookup(connection, *r);
     if (auto* r = std::get_if<wire::InvokeRequest>(&request)) return OnInvoke(connection, *r);
-    if (auto* r = std::get_if<wire::ReleaseRequest>(&request)) connection.Release(r->object);
+    if (auto* r = std::get_if<wire::ReleaseRequest>(&request)) connection.Release(r->object, r->count);
   }
 
   void OnConnect(Connection& connection, const wire::ConnectRequest& request) {
@@ -464,7 +490,7 @@ struct SocketServer::Impl {
       return Send(connection, FailureOf(std::current_exception()));
     }
     connection.connected = true;
-    Send(connection, wire::ConnectedReply{handle});
+    Send(connection, wire::ConnectedReply{handle, root->DeclaredType()});
   }
 
   void OnLookup(Connection& connection, const wire::LookupRequest& request) {
@@ -619,5 +645,6 @@ std::size_t SocketServer::open_connections() const { return impl_->open; }
 std::size_t SocketServer::accepted_connections() const { return impl_->accepted; }
 std::size_t SocketServer::live_handles() const { return impl_->handles; }
 std::size_t SocketServer::held_bytes() const { return impl_->held; }
+std::size_t SocketServer::replies_sent() const { return impl_->replies; }
 
 }  // namespace standin

@@ -4,8 +4,9 @@
 // One thread runs Serve(), a poll loop over every connection, so that the
 // served objects (which are not thread-safe) are only ever called from it.
 // Each connection has its own handle table: objects that go out in results
-// and by-reference outputs get handles there, and die when the client
-// releases them or disconnects. Peers of another user are refused, and a
+// and by-reference outputs get handles there (one object, one handle, with
+// its declared type beside it), and die when the client has released every
+// time it was sent, or disconnects. Peers of another user are refused, and a
 // malformed message is answered with an error and its connection closed.
 //
 // Nothing a client does can stall the loop or use up the host: sockets never
@@ -89,6 +90,8 @@ class SocketServer {
   // Bytes of unfinished requests and waiting replies, all connections
   // together.
   std::size_t held_bytes() const;
+  // Replies sent, one for each request but a release: the round trips.
+  std::size_t replies_sent() const;
 
  private:
   struct Impl;

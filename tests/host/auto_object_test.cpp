@@ -152,7 +152,7 @@ TEST_F(AutoObjectTest, ReadCallAndWriteUseTheirForms) {
   EXPECT_EQ(calls[3].args[0].passing, Passing::ByRef);
 }
 
-TEST_F(AutoObjectTest, LooksEachMemberUpOncePerReference) {
+TEST_F(AutoObjectTest, LooksEachMemberUpOncePerObject) {
   fake_->Add("NMultiSelected", Nothing);
   fake_->Add("MapMode", Nothing);
   for (int i = 0; i < 3; ++i) object_.call("NMultiSelected", i);
@@ -160,16 +160,65 @@ TEST_F(AutoObjectTest, LooksEachMemberUpOncePerReference) {
   object_.read("MapMode");
   EXPECT_EQ(fake_->lookups, (std::vector<std::string>{"NMultiSelected", "MapMode"}));
 
-  // Another reference to the same object keeps ids of its own.
-  AutoObject second{ObjectRef(fake_)};
-  second.read("MapMode");
-  second.read("MapMode");
-  EXPECT_EQ(fake_->lookups, (std::vector<std::string>{"NMultiSelected", "MapMode", "MapMode"}));
-
-  // Reset forgets the object and its ids alike.
+  // Another reference to the same object uses the ids already found, also
+  // after the first reference has gone.
   object_.reset();
   EXPECT_TRUE(object_.empty());
+  AutoObject second{ObjectRef(fake_)};
+  second.read("MapMode");
+  second.call("NMultiSelected", 0);
+  EXPECT_EQ(fake_->lookups, (std::vector<std::string>{"NMultiSelected", "MapMode"}));
   EXPECT_EQ(fake_->invocations.size(), 7u);
+
+  // Another object with the same members is another object: it is asked.
+  auto other = std::make_shared<FakeObject>();
+  other->Add("MapMode", Nothing);
+  AutoObject(ObjectRef(other)).read("MapMode");
+  EXPECT_EQ(other->lookups, (std::vector<std::string>{"MapMode"}));
+}
+
+// A host object that tells which table of ids it shares: as a backend does
+// for several Dispatch objects of one host object, or for a declared type.
+class SharingObject : public FakeObject {
+ public:
+  explicit SharingObject(SharedMemberIds shared) : shared_(std::move(shared)) {}
+  SharedMemberIds SharedIds() override { return shared_; }
+
+ private:
+  SharedMemberIds shared_;
+};
+
+TEST_F(AutoObjectTest, ObjectsThatShareATableLookEachMemberUpOnceForAll) {
+  const auto type = std::make_shared<MemberIds>();
+  std::vector<std::shared_ptr<SharingObject>> objects;
+  for (int i = 0; i < 3; ++i) {
+    objects.push_back(std::make_shared<SharingObject>(type));
+    objects.back()->Add("Flags", Nothing);
+    objects.back()->Add("Layer", Nothing);
+  }
+  for (const auto& object : objects) {
+    AutoObject reference{ObjectRef(object)};
+    reference.read("Flags");
+    reference.read("Layer");
+  }
+  EXPECT_EQ(objects[0]->lookups, (std::vector<std::string>{"Flags", "Layer"}));
+  EXPECT_TRUE(objects[1]->lookups.empty());
+  EXPECT_TRUE(objects[2]->lookups.empty());
+  // The ids found on the first object reach the others' members.
+  EXPECT_EQ(objects[2]->invocations.size(), 2u);
+  EXPECT_EQ(objects[2]->invocations[1].member, "Layer");
+}
+
+TEST_F(AutoObjectTest, NaiveLateBindingLooksUpBeforeEveryCallAndKeepsNothing) {
+  fake_->Add("MapMode", Nothing);
+  SetNaiveLateBinding(true);
+  object_.read("MapMode");
+  object_.read("MapMode");
+  SetNaiveLateBinding(false);
+  EXPECT_EQ(fake_->lookups, (std::vector<std::string>{"MapMode", "MapMode"}));
+  object_.read("MapMode");
+  object_.read("MapMode");
+  EXPECT_EQ(fake_->lookups, (std::vector<std::string>{"MapMode", "MapMode", "MapMode"}));
 }
 
 TEST_F(AutoObjectTest, AMissingMemberIsNamedAndLookedUpAgainNextTime) {

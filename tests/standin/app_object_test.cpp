@@ -154,14 +154,17 @@ TEST_F(AppTest, KeysAreKeptInOrder) {
                           std::pair<std::int32_t, std::int32_t>{2, 65}));
 }
 
-TEST_F(AppTest, EachLevelReadIsANewLevelObject) {
+TEST_F(AppTest, TheLevelIsOneObjectWhileItIsHeld) {
   host::AutoObject app = App();
-  const Variant first = app.read("Level");
-  const Variant second = app.read("Level");
+  Variant first = app.read("Level");
+  Variant second = app.read("Level");
   ASSERT_EQ(first.type(), host::VarType::Object);
-  EXPECT_NE(first.object(), second.object());
+  EXPECT_EQ(first.object(), second.object());
   EXPECT_EQ(host::AutoObject(first).read("AddThing"), Variant(1));
   EXPECT_EQ(host::AutoObject(second).read("AddThing"), Variant(2));
+  // Let go of, it is made anew on the next read, for the same level.
+  first = Variant(), second = Variant();
+  EXPECT_EQ(host::AutoObject(app.read("Level")).read("AddThing"), Variant(3));
 }
 
 }  // namespace

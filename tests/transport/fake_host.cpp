@@ -76,6 +76,21 @@ std::shared_ptr<FakeObject> MakeTestHost(std::shared_ptr<std::atomic<int>> alive
     child->Add("Index", [index](host::CallForm, std::span<Arg>) { return index; });
     return Variant(host::ObjectRef(child));
   });
+  root->Add("TypedChild", [alive](host::CallForm, std::span<Arg> args) {
+    auto child = std::make_shared<FakeObject>(alive);
+    child->type = "Child";
+    const Variant index = ArgAt(args, 0).value;
+    child->Add("Index", [index](host::CallForm, std::span<Arg>) { return index; });
+    return Variant(host::ObjectRef(child));
+  });
+  auto kept = std::make_shared<std::shared_ptr<FakeObject>>();
+  root->Add("Kept", [alive, kept](host::CallForm, std::span<Arg>) {
+    if (!*kept) {
+      *kept = std::make_shared<FakeObject>(alive);
+      (*kept)->Add("Index", [](host::CallForm, std::span<Arg>) { return Variant(0); });
+    }
+    return Variant(host::ObjectRef(*kept));
+  });
   root->Add("IndexOf", [](host::CallForm, std::span<Arg> args) {
     const host::ObjectRef& object = ArgAt(args, 0).value.object();
     if (!object) platform::Raise<platform::EOleException>("no object");

@@ -25,6 +25,9 @@ class FakeObject : public host::Dispatch {
 
   bool Lookup(std::string_view name, host::MemberId& id) override;
   host::Variant Invoke(host::MemberId id, host::CallForm form, std::span<host::Arg> args) override;
+  std::string DeclaredType() const override { return type; }
+
+  std::string type;  // the declared type; none by default
 
  private:
   std::shared_ptr<std::atomic<int>> alive_;
@@ -39,6 +42,8 @@ class FakeObject : public host::Dispatch {
 //   Swap(&a, &b)       swaps two by-reference values
 //   Fill(&a, ...)      stores BSTR "filled <i>" in every by-reference argument
 //   Child(n)           -> a new object whose Index is n
+//   TypedChild(n)      -> the same, of the declared type "Child"
+//   Kept               -> the one object that the root keeps (made on first use), Index 0
 //   IndexOf(object)    -> the Index of an object passed back to the host
 //   Fail               raises the host exception "The host broke.  \r\n"
 //   FailStatus         raises status 0x80004005 "Unspecified error"

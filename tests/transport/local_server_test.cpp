@@ -108,6 +108,57 @@ TEST_F(LocalServerTest, ObjectsDieWhenTheClientReleasesThem) {
   EXPECT_EQ(*alive_, 1);  // the root, which the server itself holds
 }
 
+TEST_F(LocalServerTest, OneObjectKeepsOneHandleUntilEveryCopyIsGivenBack) {
+  RawClient raw(host::posix::SocketPath(kProgId));
+  const wire::Handle root = raw.Connect();
+  auto kept = [&] {
+    raw.Send(wire::LookupRequest{root, "Kept"});
+    const auto id = std::get<wire::LookedUpReply>(raw.Receive().value()).member;
+    raw.Send(wire::InvokeRequest{root, id, host::CallForm::Call, {}});
+    return HandleOf(std::get<wire::InvokedReply>(raw.Receive().value()).result);
+  };
+  auto answers = [&](wire::Handle handle) {
+    raw.Send(wire::LookupRequest{handle, "Index"});
+    return std::holds_alternative<wire::LookedUpReply>(raw.Receive().value());
+  };
+  const wire::Handle first = kept();
+  EXPECT_EQ(kept(), first);
+  EXPECT_EQ(server().live_handles(), 2u);
+  // Sent twice, given back once: still held.
+  raw.Send(wire::ReleaseRequest{first, 1});
+  EXPECT_TRUE(answers(first));
+  raw.Send(wire::ReleaseRequest{first, 1});
+  EXPECT_FALSE(answers(first));
+  // The same object again gets a number never used before.
+  const wire::Handle again = kept();
+  EXPECT_NE(again, first);
+  EXPECT_NE(again, root);
+  EXPECT_TRUE(answers(again));
+}
+
+// Round trips of one read, as the server counts its replies.
+TEST_F(LocalServerTest, MembersAreLookedUpOncePerObjectOrDeclaredType) {
+  AutoObject app = Connect();
+  auto trips_of_read = [&](AutoObject& object, const Variant& expected) {
+    const std::size_t before = server().replies_sent();
+    EXPECT_EQ(object.read("Index"), expected);
+    return server().replies_sent() - before;
+  };
+  struct Case {
+    const char* member;
+    std::int32_t first, second;
+    std::size_t trips_of_second;  // 1 when the id is known already
+  };
+  for (const Case& c : {Case{"Kept", 0, 0, 1}, Case{"TypedChild", 1, 2, 1},
+                        Case{"Child", 1, 2, 2}}) {
+    SCOPED_TRACE(c.member);
+    AutoObject first = app.call(c.member, c.first);
+    EXPECT_EQ(trips_of_read(first, Variant(c.first)), 2u);
+    AutoObject second = app.call(c.member, c.second);
+    EXPECT_EQ(trips_of_read(second, Variant(c.second)), c.trips_of_second);
+  }
+}
+
 TEST_F(LocalServerTest, ObjectsDieWithTheirConnection) {
   {
     RawClient raw(host::posix::SocketPath(kProgId));
@@ -238,7 +289,7 @@ TEST_F(LocalServerTest, MessagesMaySplitAndJoinAnywhere) {
   auto encode = [](const wire::Request& r) {
     struct NoObjects : wire::ObjectMap {
       wire::Handle ToHandle(const host::ObjectRef&) override { return 0; }
-      host::ObjectRef FromHandle(wire::Handle) override { return nullptr; }
+      host::ObjectRef FromHandle(wire::Handle, std::string_view) override { return nullptr; }
     } none;
     return wire::EncodeRequest(r, none);
   };

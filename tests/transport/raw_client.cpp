@@ -66,7 +66,7 @@ wire::Handle RawClient::ToHandle(const host::ObjectRef& object) {
   return dynamic_cast<HandleRef&>(*object).handle;
 }
 
-host::ObjectRef RawClient::FromHandle(wire::Handle handle) {
+host::ObjectRef RawClient::FromHandle(wire::Handle handle, std::string_view) {
   return std::make_shared<HandleRef>(handle);
 }
 

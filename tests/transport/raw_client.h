@@ -36,7 +36,7 @@ class RawClient : private host::wire::ObjectMap {
 
  private:
   host::wire::Handle ToHandle(const host::ObjectRef& object) override;
-  host::ObjectRef FromHandle(host::wire::Handle handle) override;
+  host::ObjectRef FromHandle(host::wire::Handle handle, std::string_view type) override;
 
   host::posix::UniqueFd fd_;
   host::posix::FrameReader reader_;

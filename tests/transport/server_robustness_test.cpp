@@ -238,7 +238,7 @@ TEST(ServerRobustness, TheConnectionHoldingTheMostGoesWhenAllTogetherHoldTooMuch
     const host::MemberId echo = EchoOf(*client, root);
     struct None : wire::ObjectMap {
       wire::Handle ToHandle(const host::ObjectRef&) override { return 0; }
-      host::ObjectRef FromHandle(wire::Handle) override { return nullptr; }
+      host::ObjectRef FromHandle(wire::Handle, std::string_view) override { return nullptr; }
     } none;
     std::string frame = wire::EncodeRequest(
         wire::InvokeRequest{root, echo, host::CallForm::Call, {{Variant(std::string(size, 'u'))}}},

@@ -88,7 +88,7 @@ BENCHMARK(BM_TextOverSocket)->Arg(1 << 10)->Arg(1 << 20);
 
 struct NoObjects : host::wire::ObjectMap {
   host::wire::Handle ToHandle(const host::ObjectRef&) override { return 1; }
-  host::ObjectRef FromHandle(host::wire::Handle) override { return nullptr; }
+  host::ObjectRef FromHandle(host::wire::Handle, std::string_view) override { return nullptr; }
 };
 
 void BM_EncodeAndDecodeACall(benchmark::State& state) {

@@ -35,7 +35,7 @@ namespace wire = host::wire;
 
 struct NoObjects : wire::ObjectMap {
   wire::Handle ToHandle(const host::ObjectRef&) override { return 0; }
-  host::ObjectRef FromHandle(wire::Handle) override { return nullptr; }
+  host::ObjectRef FromHandle(wire::Handle, std::string_view) override { return nullptr; }
 };
 
 // Sends what the scripted server says, whether or not the client still

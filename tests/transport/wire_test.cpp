@@ -35,11 +35,14 @@ class TableMap : public wire::ObjectMap {
     objects_[handle] = object;
     return handle;
   }
-  host::ObjectRef FromHandle(wire::Handle handle) override {
+  host::ObjectRef FromHandle(wire::Handle handle, std::string_view type) override {
     auto found = objects_.find(handle);
     if (found == objects_.end()) throw wire::WireError("unknown object handle");
+    types_received.emplace_back(type);
     return found->second;
   }
+
+  std::vector<std::string> types_received;
 
  private:
   std::map<wire::Handle, host::ObjectRef> objects_;
@@ -139,6 +142,25 @@ TEST(WireValues, EveryTypeSurvivesAsResultAndOutput) {
   }
 }
 
+// An object whose host declares its type.
+class TypedObject : public FakeObject {
+ public:
+  TypedObject() : FakeObject(std::make_shared<std::atomic<int>>(0)) {}
+  std::string DeclaredType() const override { return "Sector"; }
+};
+
+TEST(WireValues, AnObjectCarriesItsDeclaredType) {
+  TableMap objects;
+  const auto typed = std::make_shared<TypedObject>();
+  const auto plain = std::make_shared<FakeObject>(std::make_shared<std::atomic<int>>(0));
+  const std::string frame = wire::EncodeReply(
+      wire::InvokedReply{Variant(host::ObjectRef(typed)), {Variant(host::ObjectRef(plain))}},
+      objects);
+  const auto decoded = std::get<wire::InvokedReply>(wire::DecodeReply(PayloadOf(frame), objects));
+  EXPECT_EQ(decoded.result.object(), typed);
+  EXPECT_EQ(objects.types_received, (std::vector<std::string>{"Sector", ""}));
+}
+
 TEST(WireMessages, EveryMessageSurvivesWithItsFields) {
   TableMap objects;
   for (CallForm form : {CallForm::Read, CallForm::Call, CallForm::Write}) {
@@ -166,12 +188,14 @@ TEST(WireMessages, EveryMessageSurvivesWithItsFields) {
   EXPECT_EQ(lookup.name, "GetCurSF");
 
   const auto release = std::get<wire::ReleaseRequest>(wire::DecodeRequest(
-      PayloadOf(wire::EncodeRequest(wire::ReleaseRequest{5}, objects)), objects));
+      PayloadOf(wire::EncodeRequest(wire::ReleaseRequest{5, 3}, objects)), objects));
   EXPECT_EQ(release.object, 5u);
+  EXPECT_EQ(release.count, 3u);
 
-  const auto connected = std::get<wire::ConnectedReply>(
-      wire::DecodeReply(PayloadOf(wire::EncodeReply(wire::ConnectedReply{12}, objects)), objects));
+  const auto connected = std::get<wire::ConnectedReply>(wire::DecodeReply(
+      PayloadOf(wire::EncodeReply(wire::ConnectedReply{12, "Application"}, objects)), objects));
   EXPECT_EQ(connected.root, 12u);
+  EXPECT_EQ(connected.root_type, "Application");
 
   for (bool found : {true, false}) {
     const auto looked_up = std::get<wire::LookedUpReply>(wire::DecodeReply(
@@ -323,8 +347,8 @@ TEST(WireFrames, PayloadLengthAcceptsOneTo16MiB) {
 
 TEST(WireFrames, TheLengthPrefixIsLittleEndian) {
   TableMap objects;
-  const std::string frame = wire::EncodeRequest(wire::ReleaseRequest{0x01020304}, objects);
-  EXPECT_EQ(frame, std::string("\x05\x00\x00\x00\x04\x04\x03\x02\x01", 9));
+  const std::string frame = wire::EncodeRequest(wire::ReleaseRequest{0x01020304, 2}, objects);
+  EXPECT_EQ(frame, std::string("\x09\x00\x00\x00\x04\x04\x03\x02\x01\x02\x00\x00\x00", 13));
 }
 
 TEST(WireFrames, AMessageOver16MiBIsNotEncoded) {
