@@ -25,7 +25,10 @@ ObjectRef CreateLocalServerObject(std::string_view prog_id) {
 // reached.
 void StartComponentServices() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
 
-void StopComponentServices() { CoUninitialize(); }
+void StopComponentServices() {
+  com::ForgetTypes();
+  CoUninitialize();
+}
 
 // COM finds a server by its registration, and the message box has said
 // what to do.

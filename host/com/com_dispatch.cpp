@@ -1,6 +1,9 @@
 #include "host/com/com_dispatch.h"
 
+#include <map>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "host/com/com_status.h"
@@ -41,7 +44,91 @@ WORD InvokeFlags(CallForm form, const std::span<Arg> args) {
   return object ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT;
 }
 
+// The member ids of declared types (by interface GUID) and of COM
+// identities, process-wide.
+struct Tables {
+  std::mutex mutex;
+  // Each type description seen, held so that the same one comes back as
+  // the same pointer, with the table of its type.
+  std::map<ITypeInfo*, std::pair<ComPtr<ITypeInfo>, SharedMemberIds>> by_info;
+  std::map<std::string, SharedMemberIds> by_type;
+  // Tables of identities while a reference uses them; an identity lives at
+  // least as long as any reference that holds its table.
+  std::map<IUnknown*, std::weak_ptr<MemberIds>> by_identity;
+  std::size_t sweep_at = 64;
+};
+
+// Never destroyed: what it holds must not be released after COM has
+// stopped (ForgetTypes lets go of it in time).
+Tables& KnownTables() {
+  static Tables& tables = *new Tables;
+  return tables;
+}
+
+// The table of the object's declared type, or null where it declares none.
+SharedMemberIds TypeTable(IDispatch* dispatch) {
+  ComPtr<ITypeInfo> info;
+  ++Requests().type_requests;
+  if (FAILED(dispatch->GetTypeInfo(0, LOCALE_USER_DEFAULT, info.put())) || !info) return nullptr;
+  Tables& tables = KnownTables();
+  {
+    std::lock_guard lock(tables.mutex);
+    if (auto known = tables.by_info.find(info.get()); known != tables.by_info.end()) {
+      return known->second.second;
+    }
+  }
+  TYPEATTR* attr = nullptr;
+  ++Requests().type_requests;
+  if (FAILED(info->GetTypeAttr(&attr)) || !attr) return nullptr;
+  const GUID guid = attr->guid;
+  const bool dispatchable = attr->typekind == TKIND_DISPATCH;
+  info->ReleaseTypeAttr(attr);
+  if (!dispatchable || guid == GUID_NULL) return nullptr;
+  const std::string key(reinterpret_cast<const char*>(&guid), sizeof guid);
+  std::lock_guard lock(tables.mutex);
+  SharedMemberIds& ids = tables.by_type[key];
+  if (!ids) ids = std::make_shared<MemberIds>();
+  ITypeInfo* const raw = info.get();
+  tables.by_info.emplace(raw, std::make_pair(std::move(info), ids));
+  return ids;
+}
+
 }  // namespace
+
+RequestCounts& Requests() {
+  static RequestCounts counts;
+  return counts;
+}
+
+void ForgetTypes() {
+  Tables& tables = KnownTables();
+  std::lock_guard lock(tables.mutex);
+  tables.by_info.clear();
+  tables.by_type.clear();
+}
+
+SharedMemberIds ComDispatch::SharedIds() {
+  if (SharedMemberIds typed = TypeTable(dispatch_.get())) return typed;
+  // The proxy answers for its identity without a round trip.
+  ComPtr<IUnknown> identity;
+  if (FAILED(dispatch_->QueryInterface(IID_IUnknown, identity.put_void()))) {
+    return Dispatch::SharedIds();
+  }
+  Tables& tables = KnownTables();
+  std::lock_guard lock(tables.mutex);
+  std::weak_ptr<MemberIds>& slot = tables.by_identity[identity.get()];
+  SharedMemberIds ids = slot.lock();
+  if (!ids) {
+    ids = std::make_shared<MemberIds>();
+    slot = ids;
+  }
+  // Tables of identities that have gone, now and then.
+  if (tables.by_identity.size() > tables.sweep_at) {
+    std::erase_if(tables.by_identity, [](const auto& entry) { return entry.second.expired(); });
+    tables.sweep_at = 2 * tables.by_identity.size() + 64;
+  }
+  return ids;
+}
 
 ObjectBridge& ClientBridge() {
   static Bridge bridge;
@@ -52,6 +139,7 @@ bool ComDispatch::Lookup(std::string_view name, MemberId& id) {
   std::wstring wide = platform::windows::Widen(name);
   LPOLESTR names[] = {wide.data()};
   DISPID dispid = DISPID_UNKNOWN;
+  ++Requests().lookups;
   const HRESULT status = dispatch_->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &dispid);
   if (status == DISP_E_UNKNOWNNAME) return false;
   if (FAILED(status)) RaiseComStatus(status);
@@ -99,6 +187,7 @@ Variant ComDispatch::Invoke(MemberId id, CallForm form, std::span<Arg> args) {
   UniqueVariant result;
   EXCEPINFO exception{};
   UINT argument_error = 0;
+  ++Requests().invokes;
   const HRESULT status = dispatch_->Invoke(
       id, IID_NULL, LOCALE_USER_DEFAULT, InvokeFlags(form, args), &parameters,
       form == CallForm::Write ? nullptr : result.get(), &exception, &argument_error);

@@ -2,6 +2,9 @@
 // process or in another process (COM marshals the calls).
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+
 #include "host/com/com_api.h"
 #include "host/com/com_ptr.h"
 #include "host/com/variant_com.h"
@@ -24,11 +27,29 @@ class ComDispatch : public Dispatch {
   // caller's arguments.
   Variant Invoke(MemberId id, CallForm form, std::span<Arg> args) override;
 
+  // The ids of the object's declared type where GetTypeInfo gives a type
+  // (its attributes name the interface, the same for every object of the
+  // type), else those of its COM identity (IUnknown), which every
+  // reference to the same object shares. Type descriptions once seen are
+  // kept, so that each new reference costs one GetTypeInfo.
+  SharedMemberIds SharedIds() override;
+
   IDispatch* dispatch() const { return dispatch_.get(); }
 
  private:
   ComPtr<IDispatch> dispatch_;
 };
+
+// The requests that ComDispatch objects of this process have sent to their
+// objects, for the benchmarks: each is a round trip to an object in another
+// process.
+struct RequestCounts {
+  std::atomic<std::uint64_t> lookups{0}, invokes{0}, type_requests{0};
+};
+RequestCounts& Requests();
+
+// Lets go of the type descriptions kept (before COM stops).
+void ForgetTypes();
 
 // The bridge of the plug-in's side: an IDispatch is wrapped in a
 // ComDispatch; only a ComDispatch can be passed back to the host.

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "host/com/com_dispatch.h"
@@ -11,6 +13,7 @@
 #include "host/dispatch.h"
 #include "platform/error.h"
 #include "platform/windows/wide_text.h"
+#include "standin/com_server/kind_type_info.h"
 
 namespace standin::com {
 
@@ -134,8 +137,30 @@ host::com::ObjectBridge& ServerBridge() {
   return bridge;
 }
 
+namespace {
+
+// The COM object of each host object that has one, so that one host object
+// is one COM identity for as long as anyone holds it.
+std::mutex& IdentityMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::unordered_map<const host::Dispatch*, ServerDispatch*>& Identities() {
+  static std::unordered_map<const host::Dispatch*, ServerDispatch*> identities;
+  return identities;
+}
+
+}  // namespace
+
 ServerDispatch* ServerDispatch::Create(host::ObjectRef object) {
-  return new ServerDispatch(std::move(object));
+  std::lock_guard lock(IdentityMutex());
+  ServerDispatch*& known = Identities()[object.get()];
+  if (known) {
+    known->AddRef();
+  } else {
+    known = new ServerDispatch(std::move(object));
+  }
+  return known;
 }
 
 HRESULT ServerDispatch::QueryInterface(REFIID iid, void** out) {
@@ -152,20 +177,31 @@ HRESULT ServerDispatch::QueryInterface(REFIID iid, void** out) {
 ULONG ServerDispatch::AddRef() { return ++references_; }
 
 ULONG ServerDispatch::Release() {
-  const ULONG left = --references_;
+  ULONG left = 0;
+  {
+    std::lock_guard lock(IdentityMutex());
+    left = --references_;
+    if (left == 0) Identities().erase(object_.get());
+  }
+  // Outside the lock: the host object may let go of others as it goes.
   if (left == 0) delete this;
   return left;
 }
 
+// Where the host declares the object's type, one description of the kind.
 HRESULT ServerDispatch::GetTypeInfoCount(UINT* count) {
   if (!count) return E_POINTER;
-  *count = 0;
+  *count = object_->DeclaredType().empty() ? 0 : 1;
   return S_OK;
 }
 
-HRESULT ServerDispatch::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
-  if (info) *info = nullptr;
-  return DISP_E_BADINDEX;
+HRESULT ServerDispatch::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
+  if (!info) return E_POINTER;
+  *info = nullptr;
+  const std::string type = object_->DeclaredType();
+  if (index != 0 || type.empty()) return DISP_E_BADINDEX;
+  *info = KindTypeInfo(type);
+  return S_OK;
 }
 
 HRESULT ServerDispatch::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {

@@ -1,11 +1,14 @@
 // ServerDispatch: a COM object with a hand-made IDispatch over one of the
 // stand-in host's objects (a host::Dispatch). Names are looked up with
 // Lookup, calls go to Invoke with the VARIANTs turned into Variants and
-// back; by-reference arguments are written back, objects in results are
-// wrapped in new ServerDispatch objects, and failures come back as
+// back; by-reference arguments are written back, objects in results go out
+// as their ServerDispatch (one per host object while it is held, so that
+// COM sees one identity), and failures come back as
 // DISP_E_EXCEPTION with an EXCEPINFO (host exceptions) or as the failed
-// status itself. No type library is needed: oleaut32's standard marshaling
-// carries IDispatch between processes.
+// status itself. Where the host declares the object's type, GetTypeInfo
+// gives the kind's type description (kind_type_info.h). No type library is
+// needed: oleaut32's standard marshaling carries IDispatch and ITypeInfo
+// between processes.
 #pragma once
 
 #include <atomic>
@@ -18,7 +21,8 @@ namespace standin::com {
 
 class ServerDispatch final : public IDispatch {
  public:
-  // A new object with one reference, which the caller owns.
+  // The object of a host object (made if it has none) with one more
+  // reference, which the caller owns.
   static ServerDispatch* Create(host::ObjectRef object);
 
   const host::ObjectRef& object() const { return object_; }

@@ -178,6 +178,28 @@ TEST_P(ComDispatchTest, ObjectsInResultsAreCallableAndGoBackAsThemselves) {
   EXPECT_EQ(Last().form, CallForm::Write);
 }
 
+// Looked up on the first reference only: the same object reached again has
+// the same COM identity; objects of one declared type share their ids.
+TEST_P(ComDispatchTest, MembersAreLookedUpOncePerObjectOrDeclaredType) {
+  AutoObject child = object_.read("Child");
+  const std::shared_ptr<Recorder> first = recorder_->last_child;
+  child.call("Echo", 1);
+  object_.write("Value", Variant(child.ref()));
+  AutoObject again = object_.read("Value");
+  again.call("Echo", 2);
+  EXPECT_EQ(first->lookups, 1);
+  EXPECT_EQ(first->invocations.size(), 2u);
+
+  AutoObject other = object_.read("Child");
+  other.call("Echo", 3);
+  EXPECT_EQ(recorder_->last_child->lookups, 1) << "another object without a type is asked";
+
+  recorder_->child_type = "Child";
+  for (int i = 0; i < 3; ++i) object_.read("Child").call("Echo", i);
+  EXPECT_EQ(recorder_->last_child->lookups, 0) << "the id came with the type";
+  EXPECT_EQ(recorder_->last_child->invocations.size(), 1u);
+}
+
 TEST_P(ComDispatchTest, HostExceptionsAndStatusesBecomeTheirErrorKinds) {
   try {
     object_.call("Fail", 1);

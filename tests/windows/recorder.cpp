@@ -8,6 +8,7 @@ bool Recorder::Lookup(std::string_view name, host::MemberId& id) {
   static const std::map<std::string, host::MemberId, std::less<>> kMembers = {
       {"Echo", kEcho}, {"Bump", kBump}, {"Child", kChild}, {"Fail", kFail},
       {"Deny", kDeny}, {"Odd", kOdd},   {"Value", kValue}};
+  ++lookups;
   const auto found = kMembers.find(name);
   if (found == kMembers.end()) return false;
   id = found->second;
@@ -34,6 +35,7 @@ host::Variant Recorder::Invoke(host::MemberId id, host::CallForm form, std::span
       return host::Variant(static_cast<std::int32_t>(args.size()));
     case kChild:
       last_child = std::make_shared<Recorder>();
+      last_child->type = child_type;
       return host::Variant(host::ObjectRef(last_child));
     case kFail:
       host::RaiseHostException("Sector index 7 out of range.\r\n");

@@ -3,7 +3,7 @@
 //   Echo   the first argument as it came (Empty without arguments)
 //   Bump   changes each by-reference argument: I4 + 1, R8 * 2, text + "!",
 //          any -> Currency 1.2345; gives the number of arguments
-//   Child  a new Recorder
+//   Child  a new Recorder, of the declared type child_type ("" for none)
 //   Fail   a host exception "Sector index 7 out of range.\r\n"
 //   Deny   the failed status 0x80070005 (access denied)
 //   Odd    the failed status 0x8BADF00D, which has no system text
@@ -31,8 +31,12 @@ class Recorder : public host::Dispatch {
 
   bool Lookup(std::string_view name, host::MemberId& id) override;
   host::Variant Invoke(host::MemberId id, host::CallForm form, std::span<host::Arg> args) override;
+  std::string DeclaredType() const override { return type; }
 
   std::vector<Invocation> invocations;
+  int lookups = 0;
+  std::string type;
+  std::string child_type;
   host::Variant value;
   std::shared_ptr<Recorder> last_child;
 };
