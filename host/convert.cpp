@@ -14,7 +14,6 @@ namespace {
 using Wide = __int128;
 
 constexpr std::int64_t kUnitsPerOne = 10000;  // currency and fixed point: four decimals
-constexpr const char* kVariantOverflow = "Variant overflow";
 
 [[noreturn]] void RaiseTypeConversion() {
   platform::Raise<platform::EVariantError>(platform::kInvalidVariantTypeConversion);
@@ -86,7 +85,7 @@ long double RoundHalfEven(long double x) {
 std::int32_t IntegerToInt(Wide value) {
   if (value < std::numeric_limits<std::int32_t>::min() ||
       value > std::numeric_limits<std::int32_t>::max()) {
-    platform::Raise<platform::EVariantError>(kVariantOverflow);
+    RaiseInvalidFloatingPointOperation();
   }
   return static_cast<std::int32_t>(value);
 }

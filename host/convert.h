@@ -13,9 +13,8 @@ namespace host {
 // number conversion under the user's decimal separator, then rounded.
 // Empty is 0, Bool is -1 or 0. Null, an error code, an object reference or
 // text that is no number: EVariantError "Invalid variant type conversion".
-// Beyond 32 bits: EInvalidOp "Invalid floating point operation" for
-// floating, currency and text values; EVariantError "Variant overflow" for
-// integers.
+// Beyond 32 bits, whatever the type: EInvalidOp "Invalid floating point
+// operation".
 std::int32_t ToInt(const Variant& value);
 
 // A double from any numeric value or numeric text (text under the user's

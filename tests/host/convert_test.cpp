@@ -32,7 +32,6 @@ const Outcome kEqual = Is(0);
 const Outcome kGreater = Is(1);
 const Outcome kTypeConversion = {std::nullopt, "EVariantError", "Invalid variant type conversion"};
 const Outcome kOperation = {std::nullopt, "EVariantError", "Invalid variant operation"};
-const Outcome kOverflow = {std::nullopt, "EVariantError", "Variant overflow"};
 const Outcome kInvalidOp = {std::nullopt, "EInvalidOp", "Invalid floating point operation"};
 
 std::int64_t AsNumber(std::strong_ordering order) { return order < 0 ? -1 : order > 0 ? 1 : 0; }
@@ -99,15 +98,15 @@ TEST_F(ConvertTest, EveryTypeConvertsAndCompares) {
       {"I4 0", Variant(0), Is(0), kLess, kLess},
       {"I4 min", Variant(std::numeric_limits<std::int32_t>::min()),
        Is(std::numeric_limits<std::int32_t>::min()), kLess, kLess},
-      {"I8 2^31", Variant::I8(std::int64_t{1} << 31), kOverflow, kGreater, kGreater},
-      {"I8 -2^31-1", Variant::I8(-(std::int64_t{1} << 31) - 1), kOverflow, kLess, kLess},
-      {"I8 max", Variant::I8(std::numeric_limits<std::int64_t>::max()), kOverflow, kGreater,
+      {"I8 2^31", Variant::I8(std::int64_t{1} << 31), kInvalidOp, kGreater, kGreater},
+      {"I8 -2^31-1", Variant::I8(-(std::int64_t{1} << 31) - 1), kInvalidOp, kLess, kLess},
+      {"I8 max", Variant::I8(std::numeric_limits<std::int64_t>::max()), kInvalidOp, kGreater,
        kGreater},
       {"INT 7", Variant::Int(7), Is(7), kGreater, kGreater},
       {"UI1 255", Variant::UI1(255), Is(255), kGreater, kGreater},
       {"UI2 2", Variant::UI2(2), Is(2), kEqual, kGreater},
-      {"UI4 2^31", Variant::UI4(0x80000000u), kOverflow, kGreater, kGreater},
-      {"UI8 max", Variant::UI8(std::numeric_limits<std::uint64_t>::max()), kOverflow, kGreater,
+      {"UI4 2^31", Variant::UI4(0x80000000u), kInvalidOp, kGreater, kGreater},
+      {"UI8 max", Variant::UI8(std::numeric_limits<std::uint64_t>::max()), kInvalidOp, kGreater,
        kGreater},
       {"UINT 1", Variant::UInt(1), Is(1), kLess, kGreater},
       {"BOOL true", Variant(true), Is(-1), kLess, kLess},
@@ -233,11 +232,11 @@ TEST_F(ConvertTest, LastIndexSubtractsOneInTheCountsOwnKind) {
       {"I4 5", Variant(5), Is(4)},
       {"I4 0", Variant(0), Is(-1)},
       {"I4 -1", Variant(-1), Is(-2)},
-      {"I4 min", Variant(std::numeric_limits<std::int32_t>::min()), kOverflow},
+      {"I4 min", Variant(std::numeric_limits<std::int32_t>::min()), kInvalidOp},
       {"I8 2^31", Variant::I8(std::int64_t{1} << 31), Is(2147483647)},
-      {"I8 min", Variant::I8(std::numeric_limits<std::int64_t>::min()), kOverflow},
+      {"I8 min", Variant::I8(std::numeric_limits<std::int64_t>::min()), kInvalidOp},
       {"UI4 0", Variant::UI4(0), Is(-1)},
-      {"UI8 max", Variant::UI8(std::numeric_limits<std::uint64_t>::max()), kOverflow},
+      {"UI8 max", Variant::UI8(std::numeric_limits<std::uint64_t>::max()), kInvalidOp},
       {"BOOL true", Variant(true), Is(-2)},
       {"BOOL false", Variant(false), Is(-1)},
       {"R8 5", Variant(5.0), Is(4)},
