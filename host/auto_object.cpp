@@ -15,11 +15,10 @@ std::atomic<bool> naive_late_binding{false};
 
 }  // namespace
 
+// A value that holds no object is kept as nothing: the first member call on
+// it fails.
 AutoObject::AutoObject(const Variant& value) {
-  if (value.type() != VarType::Object || !value.object()) {
-    platform::Raise<platform::EOleError>(kNoAutomationObject);
-  }
-  object_ = value.object();
+  if (value.type() == VarType::Object) object_ = value.object();
 }
 
 Result AutoObject::read(std::string_view member) { return Invoke(member, CallForm::Read, {}); }

@@ -1,8 +1,14 @@
 // AutoObject: a late-bound reference to a host object with the three call
-// forms read, call and write. A call line reads like the host's call tables:
+// forms read, call and write, and perform: a call whose result is not used,
+// which asks the host for none. A call line reads like the host's call
+// tables:
 //
-//   HostApp.call("SaveUndoForSector", ByRef(copy), 1, 3);
+//   HostApp.perform("SaveUndoForSector", ByRef(copy), 1, 3);
 //   AutoObject source = HostApp.read("Level").call("GetSector", ByRef(index));
+//
+// A value that holds no object can be stored in an AutoObject as it is; the
+// first member call on it raises EOleError "Variant does not reference an
+// automation object", as the host's value is used only there.
 //
 // A member's id is looked up by name on its first use and kept in the table
 // that the object shares with every other reference to it, or to an object
@@ -49,24 +55,28 @@ class AutoObject {
  public:
   AutoObject() = default;
   explicit AutoObject(ObjectRef object) : object_(std::move(object)) {}
-  // Raises EOleError "Variant does not reference an automation object"
-  // when the value holds no object.
+  // Keeps any value; one that holds no object fails at its first member
+  // call.
   AutoObject(const Variant& value);
   AutoObject(const Result& value) : AutoObject(static_cast<const Variant&>(value)) {}
 
+  // True when no object is held (nothing stored, or a value that is none).
   bool empty() const { return !object_; }
   void reset() { object_.reset(), ids_.reset(); }
   const ObjectRef& ref() const { return object_; }
 
   Result read(std::string_view member);
 
+  // A call whose result is taken.
   template <class... A>
   Result call(std::string_view member, A&&... args) {
-    std::array<Arg, sizeof...(A)> packed{MakeArg(args)...};
-    Result result = Invoke(member, CallForm::Call, packed);
-    std::size_t i = 0;
-    (TakeBack(args, packed[i++]), ...);
-    return result;
+    return CallIn(CallForm::Call, member, args...);
+  }
+
+  // A call whose result is not used: the host is asked for none.
+  template <class... A>
+  void perform(std::string_view member, A&&... args) {
+    CallIn(CallForm::CallNoResult, member, args...);
   }
 
   template <class A>
@@ -77,6 +87,15 @@ class AutoObject {
   }
 
  private:
+  template <class... A>
+  Result CallIn(CallForm form, std::string_view member, A&... args) {
+    std::array<Arg, sizeof...(A)> packed{MakeArg(args)...};
+    Result result = Invoke(member, form, packed);
+    std::size_t i = 0;
+    (TakeBack(args, packed[i++]), ...);
+    return result;
+  }
+
   Variant Invoke(std::string_view member, CallForm form, std::span<Arg> args);
 
   static Arg MakeArg(const Variant& v) { return {v, Passing::ByValue}; }

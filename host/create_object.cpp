@@ -3,14 +3,24 @@
 #include "host/auto_object.h"
 #include "host/backend.h"
 #include "host/class_table.h"
+#include "platform/error.h"
 
 namespace host {
 
+namespace {
+
+// Creation gives an object or fails: a factory that gives nothing is a
+// failure of the creation itself, not a value stored for later.
+AutoObject Created(ObjectRef object) {
+  if (!object) platform::Raise<platform::EOleError>("Variant does not reference an automation object");
+  return AutoObject(std::move(object));
+}
+
+}  // namespace
+
 AutoObject CreateObject(std::string_view prog_id) {
-  if (ClassFactory factory = FindClass(prog_id)) {
-    return AutoObject(Variant(factory()));
-  }
-  return AutoObject(Variant(backend::CreateLocalServerObject(prog_id)));
+  if (ClassFactory factory = FindClass(prog_id)) return Created(factory());
+  return Created(backend::CreateLocalServerObject(prog_id));
 }
 
 void StartComponentServices() { backend::StartComponentServices(); }

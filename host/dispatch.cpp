@@ -23,6 +23,7 @@ const char* CallFormName(CallForm form) {
     case CallForm::Read:
       return "read";
     case CallForm::Call:
+    case CallForm::CallNoResult:
       return "call";
     case CallForm::Write:
       return "write";

@@ -14,14 +14,30 @@
 
 namespace host {
 
-// The three call forms of the host's automation interface.
+// The three call forms of the host's automation interface, and the call
+// whose result is not used, which asks the host for none.
 enum class CallForm {
-  Read,   // no arguments, result taken: invoked as method or property get
-  Call,   // invoked as method
-  Write,  // property put of one value
+  Read,          // no arguments, result taken: invoked as method or property get
+  Call,          // invoked as method, result taken
+  Write,         // property put of one value; no result asked
+  CallNoResult,  // invoked as method, no result asked (on COM a null result pointer)
 };
 
-const char* CallFormName(CallForm form);  // "read", "call", "write"
+// "read", "call", "write"; a call without result is a "call" as well: the
+// host sees one form, method, with or without a place for its result.
+const char* CallFormName(CallForm form);
+
+// Whether the host is asked for a result: every form but a write and a call
+// without result.
+inline bool ResultAsked(CallForm form) {
+  return form == CallForm::Read || form == CallForm::Call;
+}
+
+// The form as the host's member table knows it: a call without result is a
+// call.
+inline CallForm MemberForm(CallForm form) {
+  return form == CallForm::CallNoResult ? CallForm::Call : form;
+}
 
 enum class Passing {
   ByValue,
@@ -48,8 +64,9 @@ class Dispatch {
   virtual bool Lookup(std::string_view name, MemberId& id) = 0;
 
   // Invokes a looked-up member. Arguments are in the caller's order (first
-  // argument first). A failure is raised as EOleException (the host's own
-  // exception, see RaiseHostException) or EOleSysError (a failed status).
+  // argument first). A form that asks for no result gives Empty. A failure
+  // is raised as EOleException (the host's own exception, see
+  // RaiseHostException) or EOleSysError (a failed status).
   virtual Variant Invoke(MemberId id, CallForm form, std::span<Arg> args) = 0;
 
   // The table of member ids that a reference to this object uses: one table

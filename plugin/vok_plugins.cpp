@@ -129,24 +129,24 @@ void MirrorSelection() {
   // The plane: the first vertex and the normal of the current surface.
   std::int32_t sector_index = 0;
   std::int32_t surface_index = 0;
-  HostApp.call("GetCurSF", ByRef(sector_index), ByRef(surface_index));
+  HostApp.perform("GetCurSF", ByRef(sector_index), ByRef(surface_index));
   AutoObject sector = HostApp.read("Level").call("GetSector", ByRef(sector_index));
   AutoObject surface =
       HostApp.read("Level").call("GetSurface", ByRef(sector_index), ByRef(surface_index));
   std::int32_t vertex_index = ToInt(surface.call("GetVertex", 0));
-  sector.call("GetVertex", ByRef(vertex_index), ByRef(MirrorPlane.PlanePoint.x),
+  sector.perform("GetVertex", ByRef(vertex_index), ByRef(MirrorPlane.PlanePoint.x),
               ByRef(MirrorPlane.PlanePoint.y), ByRef(MirrorPlane.PlanePoint.z));
-  surface.call("GetNormal", ByRef(MirrorPlane.PlaneNormal.x), ByRef(MirrorPlane.PlaneNormal.y),
+  surface.perform("GetNormal", ByRef(MirrorPlane.PlaneNormal.x), ByRef(MirrorPlane.PlaneNormal.y),
                ByRef(MirrorPlane.PlaneNormal.z));
 
-  HostApp.call("StartUndo", "Twinfold");
+  HostApp.perform("StartUndo", "Twinfold");
 
   for (const MirrorKind& kind : kMirrorKinds) {
     MirrorObjectsOf(kind);
   }
 
   for (std::int32_t kind = MapModeCode::Sector; kind <= MapModeCode::Frame; ++kind) {
-    HostApp.call("ClearMultiselection", kind);
+    HostApp.perform("ClearMultiselection", kind);
   }
 }
 
@@ -176,19 +176,29 @@ void ReflectPoint(double& x, double& y, double& z) {
 // Sectors
 
 void MirrorSector(std::int32_t index) {
+  // One set of transfer variables for the whole operation: an output that
+  // the host leaves unwritten keeps the value of the call before.
+  double x = 0.0, y = 0.0, z = 0.0;
+  double tint_r = 0.0, tint_g = 0.0, tint_b = 0.0;
+  std::int32_t flags_1 = 0, flags_2 = 0, flags_3 = 0;
+  std::int32_t geo = 0, light = 0, tex = 0;
+  double u = 0.0, v = 0.0;
+  double r = 0.0, g = 0.0, b = 0.0;
+  std::int32_t vertex = 0;
+  std::int32_t vertex_light = 0;
+
   HostApp.write("MapMode", MapModeCode::Sector);
   AutoObject source = HostApp.read("Level").call("GetSector", ByRef(index));
   std::int32_t copy_index = ToInt(HostApp.read("Level").read("AddSector"));
-  HostApp.call("SaveUndoForSector", ByRef(copy_index), 1, 3);
+  HostApp.perform("SaveUndoForSector", ByRef(copy_index), 1, 3);
   AutoObject copy = HostApp.read("Level").call("GetSector", ByRef(copy_index));
 
   copy.write("Flags", source.read("Flags"));
   copy.write("Ambient", source.read("Ambient"));
   copy.write("ExtraLight", source.read("ExtraLight"));
   copy.write("ColorMap", source.read("ColorMap"));
-  double tint_r = 0.0, tint_g = 0.0, tint_b = 0.0;
-  source.call("GetTint", ByRef(tint_r), ByRef(tint_g), ByRef(tint_b));
-  copy.call("SetTint", ByRef(tint_r), ByRef(tint_g), ByRef(tint_b));
+  source.perform("GetTint", ByRef(tint_r), ByRef(tint_g), ByRef(tint_b));
+  copy.perform("SetTint", ByRef(tint_r), ByRef(tint_g), ByRef(tint_b));
   copy.write("Sound", source.read("Sound"));
   copy.write("Volume", source.read("Volume"));
   copy.write("Layer", source.read("Layer"));
@@ -196,12 +206,11 @@ void MirrorSector(std::int32_t index) {
   // The copy starts with no vertices, so its vertex k mirrors the source's k.
   const std::int32_t last_vertex = LastIndex(source.read("NVertices"));
   for (std::int32_t i : UpTo(last_vertex)) {
-    double x = 0.0, y = 0.0, z = 0.0;
-    source.call("GetVertex", i, ByRef(x), ByRef(y), ByRef(z));
+    source.perform("GetVertex", i, ByRef(x), ByRef(y), ByRef(z));
     ReflectPoint(x, y, z);
-    copy.call("AddVertex", ByRef(x), ByRef(y), ByRef(z));
+    copy.perform("AddVertex", ByRef(x), ByRef(y), ByRef(z));
   }
-  copy.call("Update");
+  copy.perform("Update");
   HostApp.write("MapMode", MapModeCode::Surface);
 
   const std::int32_t last_surface = LastIndex(source.read("NSurfaces"));
@@ -210,12 +219,10 @@ void MirrorSector(std::int32_t index) {
     std::int32_t new_index = ToInt(copy.read("AddSurface"));
     AutoObject new_surface = copy.call("GetSurface", ByRef(new_index));
 
-    std::int32_t flags_1 = 0, flags_2 = 0, flags_3 = 0;
-    source_surface.call("GetFlags", ByRef(flags_1), ByRef(flags_2), ByRef(flags_3));
-    new_surface.call("SetFlags", ByRef(flags_1), ByRef(flags_2), ByRef(flags_3));
-    std::int32_t geo = 0, light = 0, tex = 0;
-    source_surface.call("GetGeoLightTex", ByRef(geo), ByRef(light), ByRef(tex));
-    new_surface.call("SetGeoLightTex", ByRef(geo), ByRef(light), ByRef(tex));
+    source_surface.perform("GetFlags", ByRef(flags_1), ByRef(flags_2), ByRef(flags_3));
+    new_surface.perform("SetFlags", ByRef(flags_1), ByRef(flags_2), ByRef(flags_3));
+    source_surface.perform("GetGeoLightTex", ByRef(geo), ByRef(light), ByRef(tex));
+    new_surface.perform("SetGeoLightTex", ByRef(geo), ByRef(light), ByRef(tex));
     new_surface.write("Material", source_surface.read("Material"));
     new_surface.write("ExtraLight", source_surface.read("ExtraLight"));
     new_surface.write("TXScale", source_surface.read("TXScale"));
@@ -224,22 +231,20 @@ void MirrorSector(std::int32_t index) {
     // reverse order, while the attributes of each position stay in place.
     const std::int32_t last_position = LastIndex(source_surface.read("NVertices"));
     for (std::int32_t i : UpTo(last_position)) {
-      std::int32_t vertex = ToInt(source_surface.call("GetVertex", last_position - i));
-      new_surface.call("InsertVertex", i, ByRef(vertex));
-      double u = 0.0, v = 0.0;
-      source_surface.call("GetVertexUV", i, ByRef(u), ByRef(v));
-      new_surface.call("SetVertexUV", i, ByRef(u), ByRef(v));
-      std::int32_t vertex_light = ToInt(source_surface.call("GetVertexLight", i));
-      new_surface.call("SetVertexLight", i, ByRef(vertex_light));
-      double r = 0.0, g = 0.0, b = 0.0;
-      source_surface.call("GetVertexRGB", i, ByRef(r), ByRef(g), ByRef(b));
-      new_surface.call("SetVertexRGB", i, ByRef(r), ByRef(g), ByRef(b));
+      vertex = ToInt(source_surface.call("GetVertex", last_position - i));
+      new_surface.perform("InsertVertex", i, ByRef(vertex));
+      source_surface.perform("GetVertexUV", i, ByRef(u), ByRef(v));
+      new_surface.perform("SetVertexUV", i, ByRef(u), ByRef(v));
+      vertex_light = ToInt(source_surface.call("GetVertexLight", i));
+      new_surface.perform("SetVertexLight", i, ByRef(vertex_light));
+      source_surface.perform("GetVertexRGB", i, ByRef(r), ByRef(g), ByRef(b));
+      new_surface.perform("SetVertexRGB", i, ByRef(r), ByRef(g), ByRef(b));
     }
-    new_surface.call("Update");
-    HostApp.call("SetCurSF", ByRef(copy_index), ByRef(new_index));
-    HostApp.call("SendKey", 0, 65);
+    new_surface.perform("Update");
+    HostApp.perform("SetCurSF", ByRef(copy_index), ByRef(new_index));
+    HostApp.perform("SendKey", 0, 65);
   }
-  copy.call("Update");
+  copy.perform("Update");
 }
 
 // Lights
@@ -249,23 +254,23 @@ void MirrorLight(std::int32_t index) {
   HostApp.write("MapMode", MapModeCode::Light);
   AutoObject source = HostApp.read("Level").call("GetLight", ByRef(index));
   index = ToInt(HostApp.read("Level").read("AddLight"));
-  HostApp.call("SaveUndoForLight", ByRef(index), 1);
+  HostApp.perform("SaveUndoForLight", ByRef(index), 1);
   AutoObject copy = HostApp.read("Level").call("GetLight", ByRef(index));
 
   double x = 0.0, y = 0.0, z = 0.0;
-  source.call("GetXYZ", ByRef(x), ByRef(y), ByRef(z));
+  source.perform("GetXYZ", ByRef(x), ByRef(y), ByRef(z));
   ReflectPoint(x, y, z);
-  copy.call("SetXYZ", ByRef(x), ByRef(y), ByRef(z));
+  copy.perform("SetXYZ", ByRef(x), ByRef(y), ByRef(z));
   double intensity_1 = 0.0, intensity_2 = 0.0;
-  source.call("GetIntensity", ByRef(intensity_1), ByRef(intensity_2));
-  copy.call("SetIntensity", ByRef(intensity_1), ByRef(intensity_2));
+  source.perform("GetIntensity", ByRef(intensity_1), ByRef(intensity_2));
+  copy.perform("SetIntensity", ByRef(intensity_1), ByRef(intensity_2));
   double r = 0.0, g = 0.0, b = 0.0;
-  source.call("GetRGB", ByRef(r), ByRef(g), ByRef(b));
-  copy.call("SetRGB", ByRef(r), ByRef(g), ByRef(b));
+  source.perform("GetRGB", ByRef(r), ByRef(g), ByRef(b));
+  copy.perform("SetRGB", ByRef(r), ByRef(g), ByRef(b));
   copy.write("Range", source.read("Range"));
   copy.write("Flags", source.read("Flags"));
   copy.write("Layer", source.read("Layer"));
-  copy.call("Update");
+  copy.perform("Update");
 }
 
 // Things
@@ -298,21 +303,21 @@ void MirrorThing(std::int32_t index) {
   HostApp.write("MapMode", MapModeCode::Thing);
   AutoObject source = HostApp.read("Level").call("GetThing", ByRef(index));
   index = ToInt(HostApp.read("Level").read("AddThing"));
-  HostApp.call("SaveUndoForThing", ByRef(index), 1);
+  HostApp.perform("SaveUndoForThing", ByRef(index), 1);
   AutoObject copy = HostApp.read("Level").call("GetThing", ByRef(index));
 
   copy.write("Template", source.read("Template"));
-  source.call("GetXYZ", ByRef(x), ByRef(y), ByRef(z));
+  source.perform("GetXYZ", ByRef(x), ByRef(y), ByRef(z));
   ReflectPoint(x, y, z);
-  copy.call("SetXYZ", ByRef(x), ByRef(y), ByRef(z));
-  source.call("GetOrient", ByRef(orient_1), ByRef(orient_2), ByRef(orient_3));
-  copy.call("SetOrient", ByRef(orient_1), ByRef(orient_2), ByRef(orient_3));
+  copy.perform("SetXYZ", ByRef(x), ByRef(y), ByRef(z));
+  source.perform("GetOrient", ByRef(orient_1), ByRef(orient_2), ByRef(orient_3));
+  copy.perform("SetOrient", ByRef(orient_1), ByRef(orient_2), ByRef(orient_3));
   copy.write("Layer", source.read("Layer"));
 
   if (CompareWithInt(source.read("NValues"), 0) > 0) {
     const std::int32_t last_value = LastIndex(source.read("NValues"));
     for (std::int32_t i : UpTo(last_value)) {
-      source.call("GetValue", i, ByRef(name), ByRef(text));
+      source.perform("GetValue", i, ByRef(name), ByRef(text));
       // A frame value carries a position of its own; a frame text that
       // lacks a delimiter has none to reflect and is copied as it is.
       if (IsFrameValueName(name) && ParseFrameValue(text, x, y, z, FrameTail)) {
@@ -321,13 +326,13 @@ void MirrorThing(std::int32_t index) {
         text += platform::DoubleToText(x) + "/" + platform::DoubleToText(y) + "/" +
                 platform::DoubleToText(z) + FrameTail;
       }
-      copy.call("AddValue", ByRef(name), ByRef(text));
+      copy.perform("AddValue", ByRef(name), ByRef(text));
     }
   }
 
-  copy.call("Update");
+  copy.perform("Update");
   HostApp.write("CurTH", ByRef(index));
-  HostApp.call("SendKey", 2, 65);
+  HostApp.perform("SendKey", 2, 65);
 }
 
 // The text reads: lead-in "(" x "/" y "/" z ":" tail. Each delimiter is the

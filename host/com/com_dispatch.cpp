@@ -35,6 +35,7 @@ WORD InvokeFlags(CallForm form, const std::span<Arg> args) {
     case CallForm::Read:
       return DISPATCH_METHOD | DISPATCH_PROPERTYGET;
     case CallForm::Call:
+    case CallForm::CallNoResult:
       return DISPATCH_METHOD;
     case CallForm::Write:
       break;
@@ -190,7 +191,7 @@ Variant ComDispatch::Invoke(MemberId id, CallForm form, std::span<Arg> args) {
   ++Requests().invokes;
   const HRESULT status = dispatch_->Invoke(
       id, IID_NULL, LOCALE_USER_DEFAULT, InvokeFlags(form, args), &parameters,
-      form == CallForm::Write ? nullptr : result.get(), &exception, &argument_error);
+      ResultAsked(form) ? result.get() : nullptr, &exception, &argument_error);
   if (status == DISP_E_EXCEPTION) RaiseExcepInfo(exception);
   if (FAILED(status)) RaiseComStatus(status);
 

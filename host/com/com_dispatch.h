@@ -22,7 +22,8 @@ class ComDispatch : public Dispatch {
 
   // Invoke: a read as method or property get, a call as method, a write as
   // property put (put by reference for an object) of the named value
-  // DISPID_PROPERTYPUT. Arguments go in reverse order, as COM wants them;
+  // DISPID_PROPERTYPUT. A write or a call without result passes no place
+  // for a result. Arguments go in reverse order, as COM wants them;
   // by-reference ones point at cells whose contents come back into the
   // caller's arguments.
   Variant Invoke(MemberId id, CallForm form, std::span<Arg> args) override;

@@ -195,7 +195,7 @@ Variant GetVariant(Reader& in, ObjectMap& objects) {
 
 CallForm GetForm(Reader& in) {
   const auto raw = in.Get<std::uint8_t>();
-  if (raw > static_cast<std::uint8_t>(CallForm::Write)) throw WireError("unknown call form");
+  if (raw > static_cast<std::uint8_t>(CallForm::CallNoResult)) throw WireError("unknown call form");
   return static_cast<CallForm>(raw);
 }
 

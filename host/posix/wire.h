@@ -14,6 +14,9 @@
 //   Lookup(handle, name)                  LookedUp(found, member id)
 //   Invoke(handle, id, form, args)        Invoked(result, by-reference outputs)
 //   Release(handle, count)                (no reply)
+//
+// The form is the CallForm's code, so a call whose result is not used
+// (CallNoResult) says so to the server, which then answers Empty.
 //   any request but Release               Failed(kind, status, description)
 #pragma once
 
@@ -31,7 +34,7 @@
 namespace host::wire {
 
 inline constexpr std::uint32_t kMagic = 0x574B4F56;  // "VOKW" as little-endian bytes
-inline constexpr std::uint16_t kVersion = 2;
+inline constexpr std::uint16_t kVersion = 3;
 inline constexpr std::uint32_t kMaxPayload = 16u << 20;  // 16 MiB
 inline constexpr std::size_t kPrefixSize = 4;
 

@@ -112,12 +112,14 @@ bool StoreByRef(const VARIANT& reference, const host::Variant& value) {
   }
 }
 
-host::CallForm FormOf(WORD flags, UINT count) {
+// A method call with no place for a result is a call whose result the
+// caller does not use.
+host::CallForm FormOf(WORD flags, UINT count, bool result_place) {
   if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) return host::CallForm::Write;
   if ((flags & DISPATCH_PROPERTYGET) && (count == 0 || !(flags & DISPATCH_METHOD))) {
     return host::CallForm::Read;
   }
-  return host::CallForm::Call;
+  return result_place ? host::CallForm::Call : host::CallForm::CallNoResult;
 }
 
 HRESULT ReportException(EXCEPINFO* exception, const std::string& description) {
@@ -227,7 +229,7 @@ HRESULT ServerDispatch::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID,
 HRESULT ServerDispatch::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params,
                                VARIANT* result, EXCEPINFO* exception, UINT* argument_error) {
   if (!params) return E_INVALIDARG;
-  const host::CallForm form = FormOf(flags, params->cArgs);
+  const host::CallForm form = FormOf(flags, params->cArgs, result != nullptr);
   // The one named argument that COM knows, the value of a property put.
   if (params->cNamedArgs > 1 ||
       (params->cNamedArgs == 1 &&

@@ -31,6 +31,7 @@ ordered_json TraceJson(const TraceEntry& e) {
   out["object"] = e.object;
   out["member"] = e.member;
   out["form"] = host::CallFormName(e.form);
+  out["result_asked"] = e.result_asked;
   ordered_json passing = ordered_json::array();
   for (host::Passing p : e.passing) passing.push_back(PassingName(p));
   out["passing"] = passing;

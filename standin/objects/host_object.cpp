@@ -66,6 +66,7 @@ bool Supports(Shape shape, bool writable, host::CallForm form) {
     case host::CallForm::Read:
       return true;
     case host::CallForm::Call:
+    case host::CallForm::CallNoResult:
       return shape == Shape::Method;
     case host::CallForm::Write:
       return writable;
@@ -188,7 +189,8 @@ Variant HostObject::Invoke(host::MemberId id, host::CallForm form, std::span<hos
   entry.object = label_;
   entry.member =
       known ? std::string(Info(index).name) : std::string("#").append(std::to_string(id));
-  entry.form = form;
+  entry.form = host::MemberForm(form);
+  entry.result_asked = host::ResultAsked(form);
   for (const host::Arg& arg : args) {
     entry.args_in.push_back(arg.value);
     entry.passing.push_back(arg.passing);
@@ -201,18 +203,20 @@ Variant HostObject::Invoke(host::MemberId id, host::CallForm form, std::span<hos
   try {
     if (!known) RaiseKnownStatus(kStatusMemberNotFound);
     const MemberInfo info = Info(index);
-    if (!Supports(info.shape, info.writable, form)) RaiseKnownStatus(kStatusMemberNotFound);
-    const std::size_t expected = form == host::CallForm::Write ? 1 : info.arity;
+    if (!Supports(info.shape, info.writable, entry.form)) RaiseKnownStatus(kStatusMemberNotFound);
+    const std::size_t expected = entry.form == host::CallForm::Write ? 1 : info.arity;
     if (args.size() != expected) RaiseKnownStatus(host::kStatusBadParamCount);
-    ApplyFaults(*host, info.name, form);
+    ApplyFaults(*host, info.name, entry.form);
     const Answer* answer =
-        form == host::CallForm::Write ? nullptr : FindAnswer(*host, info.name, args);
+        entry.form == host::CallForm::Write ? nullptr : FindAnswer(*host, info.name, args);
     if (answer) {
       entry.result = answer->value;
     } else {
       Arguments arguments(args);
-      entry.result = Run(index, form, arguments);
+      entry.result = Run(index, entry.form, arguments);
     }
+    // A caller that asked for no result gets none, and none is traced.
+    if (!entry.result_asked) entry.result = Variant();
   } catch (...) {
     entry.error = FailureText();
     record();

@@ -15,7 +15,8 @@ using host::Variant;
 struct TraceEntry {
   std::string object;  // "App", "Level", "Sector[2]", "Surface[2,0]", "Thing[1]", "Light[0]"
   std::string member;
-  host::CallForm form = host::CallForm::Call;
+  host::CallForm form = host::CallForm::Call;  // read, call or write
+  bool result_asked = true;  // false for a write and a call whose result is not used
   std::vector<Variant> args_in;
   std::vector<Variant> args_out;       // by-reference arguments after the call (others as in)
   std::vector<host::Passing> passing;  // how each argument was passed

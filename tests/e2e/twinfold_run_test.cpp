@@ -20,6 +20,7 @@
 #include "standin/files/json_text.h"
 #include "standin/files/scenario_json.h"
 #include "standin/model/model.h"
+#include "tests/render/in_process_run.h"
 
 namespace {
 
@@ -300,6 +301,11 @@ TEST_F(TwinfoldRunTest, MirrorsSectorsThingsAndLightsInOneUndoGroup) {
   ASSERT_EQ(level.lights.size(), 2u);
   EXPECT_EQ(level.lights[1].position, (Vec3{-3, 2, 1}));
   EXPECT_TRUE(level.lights[1].range == standin::Variant(8.0));
+
+  // Through the socket the host sees each call as in process: the same
+  // members, arguments and outputs, and a result asked for exactly where
+  // the plug-in uses one.
+  EXPECT_EQ(run.result.at("trace"), render_test::RunInProcess(scenario).at("trace"));
 }
 
 TEST_F(TwinfoldRunTest, MirrorsTheCurrentSectorInSectorMode) {

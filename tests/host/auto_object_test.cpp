@@ -130,14 +130,16 @@ TEST_F(AutoObjectTest, ReadCallAndWriteUseTheirForms) {
     return form == CallForm::Read ? Variant(3) : Variant();
   });
   fake_->Add("CurTH", Nothing);
+  fake_->Add("SendKey", [](CallForm, std::span<Arg>) { return Variant(1); });
   EXPECT_EQ(object_.read("MapMode"), Variant(3));
   object_.call("MapMode");
   object_.write("MapMode", 5);
   std::int32_t index = 9;
   object_.write("CurTH", ByRef(index));
+  object_.perform("SendKey", 0, 65);
 
   const auto& calls = fake_->invocations;
-  ASSERT_EQ(calls.size(), 4u);
+  ASSERT_EQ(calls.size(), 5u);
   EXPECT_EQ(calls[0].form, CallForm::Read);
   EXPECT_TRUE(calls[0].args.empty());
   EXPECT_EQ(calls[1].form, CallForm::Call);
@@ -150,6 +152,10 @@ TEST_F(AutoObjectTest, ReadCallAndWriteUseTheirForms) {
   ASSERT_EQ(calls[3].args.size(), 1u);
   EXPECT_EQ(calls[3].args[0].value, Variant(9));
   EXPECT_EQ(calls[3].args[0].passing, Passing::ByRef);
+  // A call whose result is not used asks for none.
+  EXPECT_EQ(calls[4].form, CallForm::CallNoResult);
+  ASSERT_EQ(calls[4].args.size(), 2u);
+  EXPECT_EQ(calls[4].args[1].value, Variant(65));
 }
 
 TEST_F(AutoObjectTest, LooksEachMemberUpOncePerObject) {
@@ -250,13 +256,27 @@ TEST_F(AutoObjectTest, OwnErrorsAreRaisedInThisProgram) {
   }
 }
 
-TEST_F(AutoObjectTest, OnlyAnObjectMakesAReference) {
+// A value that holds no object is stored as it is; it fails at its first
+// member call, in every form, before any name is looked up.
+TEST_F(AutoObjectTest, AValueThatIsNoObjectFailsAtItsFirstMemberCall) {
   const char* kMessage = "Variant does not reference an automation object";
+  const std::function<void(AutoObject&)> uses[] = {
+      [](AutoObject& o) { o.read("Level"); },
+      [](AutoObject& o) { o.call("GetSector", 0); },
+      [](AutoObject& o) { o.perform("Update"); },
+      [](AutoObject& o) { o.write("Flags", 1); },
+  };
   for (const Variant& value :
        {Variant(), Variant::Null(), Variant(3), Variant("VOK.App"), Variant(ObjectRef())}) {
     SCOPED_TRACE(Describe(value));
-    ExpectError<platform::EOleError>([&] { AutoObject object(value); }, "EOleError", kMessage);
+    AutoObject stored(value);
+    EXPECT_TRUE(stored.empty());
+    for (const auto& use : uses) ExpectError<platform::EOleError>([&] { use(stored); }, "EOleError", kMessage);
   }
+  fake_->Add("GetLight", Nothing);
+  AutoObject from_result = object_.call("GetLight", 0);
+  ExpectError<platform::EOleError>([&] { from_result.perform("GetXYZ"); }, "EOleError", kMessage);
+  EXPECT_EQ(fake_->lookups, std::vector<std::string>{"GetLight"});
   AutoObject empty;
   ExpectError<platform::EOleError>([&] { empty.read("Level"); }, "EOleError", kMessage);
 }

@@ -69,13 +69,13 @@ TEST_F(MirrorSectorTest, MakesTheHostCallsInOrder) {
   auto vertex_steps = [&](std::int32_t i, std::int32_t reference, const standin::SurfaceVertex& p) {
     return std::vector<Expected>{
         {"Surface[1,0]", CallForm::Call, "GetVertex", {reference}},
-        {"Surface[2,0]", CallForm::Call, "InsertVertex", {i, Ref(reference)}},
-        {"Surface[1,0]", CallForm::Call, "GetVertexUV", {i, Out(), Out()}},
-        {"Surface[2,0]", CallForm::Call, "SetVertexUV", {i, Ref(p.u), Ref(p.v)}},
+        {"Surface[2,0]", CallForm::CallNoResult, "InsertVertex", {i, Ref(reference)}},
+        {"Surface[1,0]", CallForm::CallNoResult, "GetVertexUV", {i, Out(), Out()}},
+        {"Surface[2,0]", CallForm::CallNoResult, "SetVertexUV", {i, Ref(p.u), Ref(p.v)}},
         {"Surface[1,0]", CallForm::Call, "GetVertexLight", {i}},
-        {"Surface[2,0]", CallForm::Call, "SetVertexLight", {i, Ref(p.light)}},
-        {"Surface[1,0]", CallForm::Call, "GetVertexRGB", {i, Out(), Out(), Out()}},
-        {"Surface[2,0]", CallForm::Call, "SetVertexRGB", {i, Ref(p.r), Ref(p.g), Ref(p.b)}},
+        {"Surface[2,0]", CallForm::CallNoResult, "SetVertexLight", {i, Ref(p.light)}},
+        {"Surface[1,0]", CallForm::CallNoResult, "GetVertexRGB", {i, Out(), Out(), Out()}},
+        {"Surface[2,0]", CallForm::CallNoResult, "SetVertexRGB", {i, Ref(p.r), Ref(p.g), Ref(p.b)}},
     };
   };
   std::vector<Expected> calls = {
@@ -84,7 +84,7 @@ TEST_F(MirrorSectorTest, MakesTheHostCallsInOrder) {
       {"Level", CallForm::Call, "GetSector", {Ref(1)}},
       {"App", CallForm::Read, "Level"},
       {"Level", CallForm::Read, "AddSector"},
-      {"App", CallForm::Call, "SaveUndoForSector", {Ref(2), 1, 3}},
+      {"App", CallForm::CallNoResult, "SaveUndoForSector", {Ref(2), 1, 3}},
       {"App", CallForm::Read, "Level"},
       {"Level", CallForm::Call, "GetSector", {Ref(2)}},
       {"Sector[1]", CallForm::Read, "Flags"},
@@ -95,8 +95,8 @@ TEST_F(MirrorSectorTest, MakesTheHostCallsInOrder) {
       {"Sector[2]", CallForm::Write, "ExtraLight", {source.extra_light}},
       {"Sector[1]", CallForm::Read, "ColorMap"},
       {"Sector[2]", CallForm::Write, "ColorMap", {source.color_map}},
-      {"Sector[1]", CallForm::Call, "GetTint", {Out(), Out(), Out()}},
-      {"Sector[2]", CallForm::Call, "SetTint", {Ref(0.125), Ref(0.25), Ref(0.375)}},
+      {"Sector[1]", CallForm::CallNoResult, "GetTint", {Out(), Out(), Out()}},
+      {"Sector[2]", CallForm::CallNoResult, "SetTint", {Ref(0.125), Ref(0.25), Ref(0.375)}},
       {"Sector[1]", CallForm::Read, "Sound"},
       {"Sector[2]", CallForm::Write, "Sound", {source.sound}},
       {"Sector[1]", CallForm::Read, "Volume"},
@@ -104,24 +104,24 @@ TEST_F(MirrorSectorTest, MakesTheHostCallsInOrder) {
       {"Sector[1]", CallForm::Read, "Layer"},
       {"Sector[2]", CallForm::Write, "Layer", {source.layer}},
       {"Sector[1]", CallForm::Read, "NVertices"},
-      {"Sector[1]", CallForm::Call, "GetVertex", {0, Out(), Out(), Out()}},
-      {"Sector[2]", CallForm::Call, "AddVertex", {Ref(-1.0), Ref(2.0), Ref(3.0)}},
-      {"Sector[1]", CallForm::Call, "GetVertex", {1, Out(), Out(), Out()}},
-      {"Sector[2]", CallForm::Call, "AddVertex", {Ref(-4.0), Ref(5.0), Ref(6.0)}},
-      {"Sector[2]", CallForm::Call, "Update"},
+      {"Sector[1]", CallForm::CallNoResult, "GetVertex", {0, Out(), Out(), Out()}},
+      {"Sector[2]", CallForm::CallNoResult, "AddVertex", {Ref(-1.0), Ref(2.0), Ref(3.0)}},
+      {"Sector[1]", CallForm::CallNoResult, "GetVertex", {1, Out(), Out(), Out()}},
+      {"Sector[2]", CallForm::CallNoResult, "AddVertex", {Ref(-4.0), Ref(5.0), Ref(6.0)}},
+      {"Sector[2]", CallForm::CallNoResult, "Update"},
       {"App", CallForm::Write, "MapMode", {1}},
       {"Sector[1]", CallForm::Read, "NSurfaces"},
       {"Sector[1]", CallForm::Call, "GetSurface", {0}},
       {"Sector[2]", CallForm::Read, "AddSurface"},
       {"Sector[2]", CallForm::Call, "GetSurface", {Ref(0)}},
-      {"Surface[1,0]", CallForm::Call, "GetFlags", {Out(), Out(), Out()}},
+      {"Surface[1,0]", CallForm::CallNoResult, "GetFlags", {Out(), Out(), Out()}},
       {"Surface[2,0]",
-       CallForm::Call,
+       CallForm::CallNoResult,
        "SetFlags",
        {Ref(surface.flags[0]), Ref(surface.flags[1]), Ref(surface.flags[2])}},
-      {"Surface[1,0]", CallForm::Call, "GetGeoLightTex", {Out(), Out(), Out()}},
+      {"Surface[1,0]", CallForm::CallNoResult, "GetGeoLightTex", {Out(), Out(), Out()}},
       {"Surface[2,0]",
-       CallForm::Call,
+       CallForm::CallNoResult,
        "SetGeoLightTex",
        {Ref(surface.geo_light_tex[0]), Ref(surface.geo_light_tex[1]),
         Ref(surface.geo_light_tex[2])}},
@@ -135,10 +135,10 @@ TEST_F(MirrorSectorTest, MakesTheHostCallsInOrder) {
   };
   for (const Expected& e : vertex_steps(0, 1, p0)) calls.push_back(e);
   for (const Expected& e : vertex_steps(1, 0, p1)) calls.push_back(e);
-  calls.push_back({"Surface[2,0]", CallForm::Call, "Update"});
-  calls.push_back({"App", CallForm::Call, "SetCurSF", {Ref(2), Ref(0)}});
-  calls.push_back({"App", CallForm::Call, "SendKey", {0, 65}});
-  calls.push_back({"Sector[2]", CallForm::Call, "Update"});
+  calls.push_back({"Surface[2,0]", CallForm::CallNoResult, "Update"});
+  calls.push_back({"App", CallForm::CallNoResult, "SetCurSF", {Ref(2), Ref(0)}});
+  calls.push_back({"App", CallForm::CallNoResult, "SendKey", {0, 65}});
+  calls.push_back({"Sector[2]", CallForm::CallNoResult, "Update"});
 
   EXPECT_EQ(TraceLines(trace(), 0, calls), ExpectedLines(calls));
 }
@@ -164,7 +164,7 @@ TEST_P(SectorShapeTest, CostsOneCallPerValue) {
   EXPECT_EQ(CountCalls(trace(), "SendKey"), static_cast<int>(source.surfaces.size()));
   EXPECT_THAT(MapModesWritten(trace()), ElementsAre(0, 1));
   EXPECT_EQ(TraceLines(trace()).back(),
-            ExpectedLines({{"Sector[2]", CallForm::Call, "Update"}})[0]);
+            ExpectedLines({{"Sector[2]", CallForm::CallNoResult, "Update"}})[0]);
 
   // The copy holds the reflected vertices and the reversed surfaces.
   ASSERT_EQ(level().sectors.size(), 3u);
@@ -224,6 +224,36 @@ TEST_F(MirrorSectorTest, ReversesReferencesButKeepsAttributesInPlace) {
     EXPECT_EQ(to[i].g, from[i].g);
     EXPECT_EQ(to[i].b, from[i].b);
   }
+}
+
+// The transfer variables live for the whole operation: a getter that the
+// host answers without writing its outputs passes on what the call before
+// it left there, for the vertices as for the surfaces.
+TEST_F(MirrorSectorTest, AnOutputLeftUnwrittenKeepsTheValueOfTheCallBefore) {
+  const standin::Sector source = MakeSector({{1, 2, 3}, {4, 5, 6}}, {{0, 1}, {1, 0}});
+  standin::Scenario scenario = PlaneScenario({0, 0, 0}, {1, 0, 0});
+  scenario.level.sectors.push_back(source);
+  // Each answer stands for a host that writes nothing, and applies only when
+  // the variables hold what the call before wrote into them.
+  scenario.answers = {
+      {"Sector[1]", "GetVertex", Variant(), std::vector<Variant>{1, -1.0, 2.0, 3.0}},
+      {"Surface[1,0]", "GetVertexUV", Variant(),
+       std::vector<Variant>{1, source.surfaces[0].vertices[0].u, source.surfaces[0].vertices[0].v}},
+      {"Surface[1,1]", "GetFlags", Variant(), std::vector<Variant>{1, 2, 3}},
+  };
+  Start(scenario);
+  Connect();
+  MirrorPlane = {{0, 0, 0}, {1, 0, 0}};
+  MirrorSector(1);
+
+  const standin::Sector& copy = level().sectors.at(2);
+  // The first vertex's reflection went into the second GetVertex and came
+  // back reflected again.
+  EXPECT_EQ(copy.vertices, (std::vector<Vec3>{{-1, 2, 3}, {1, 2, 3}}));
+  ASSERT_EQ(copy.surfaces.size(), 2u);
+  EXPECT_EQ(copy.surfaces[0].vertices.at(1).u, source.surfaces[0].vertices[0].u);
+  EXPECT_EQ(copy.surfaces[0].vertices.at(1).v, source.surfaces[0].vertices[0].v);
+  EXPECT_EQ(copy.surfaces[1].flags, source.surfaces[0].flags);
 }
 
 // The surface's other attributes reach the new surface as they are.
@@ -343,7 +373,7 @@ TEST_F(MirrorSectorTest, FailureInsideASurfaceKeepsWhatWasCopied) {
   EXPECT_EQ(copy.surfaces[1].vertices[0].u, source.surfaces[1].vertices[0].u);
   EXPECT_EQ(copy.surfaces[1].flags, source.surfaces[1].flags);
   EXPECT_EQ(TraceLines(trace()).back(),
-            ExpectedLines({{"Surface[2,1]", CallForm::Call, "InsertVertex", {1, Ref(2)}}})[0]);
+            ExpectedLines({{"Surface[2,1]", CallForm::CallNoResult, "InsertVertex", {1, Ref(2)}}})[0]);
   EXPECT_EQ(CountCalls(trace(), "SetCurSF"), 1);
   EXPECT_EQ(CountCalls(trace(), "SendKey"), 1);
   EXPECT_EQ(CountCalls(trace(), "Update"), 2);  // the copy's vertices and the first surface

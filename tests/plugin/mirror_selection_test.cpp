@@ -48,28 +48,28 @@ TEST_F(MirrorSelectionTest, CapturesThePlaneThenWalksAndClears) {
   MirrorSelection();
 
   const std::vector<Expected> calls = {
-      {"App", CallForm::Call, "GetCurSF", {Out(), Out()}},
+      {"App", CallForm::CallNoResult, "GetCurSF", {Out(), Out()}},
       {"App", CallForm::Read, "Level"},
       {"Level", CallForm::Call, "GetSector", {Ref(2)}},
       {"App", CallForm::Read, "Level"},
       {"Level", CallForm::Call, "GetSurface", {Ref(2), Ref(1)}},
       {"Surface[2,1]", CallForm::Call, "GetVertex", {0}},
-      {"Sector[2]", CallForm::Call, "GetVertex", {Ref(3), Out(), Out(), Out()}},
-      {"Surface[2,1]", CallForm::Call, "GetNormal", {Out(), Out(), Out()}},
-      {"App", CallForm::Call, "StartUndo", {"Twinfold"}},
+      {"Sector[2]", CallForm::CallNoResult, "GetVertex", {Ref(3), Out(), Out(), Out()}},
+      {"Surface[2,1]", CallForm::CallNoResult, "GetNormal", {Out(), Out(), Out()}},
+      {"App", CallForm::CallNoResult, "StartUndo", {"Twinfold"}},
       {"App", CallForm::Call, "NMultiSelected", {0}},
       {"App", CallForm::Read, "MapMode"},
       {"App", CallForm::Call, "NMultiSelected", {3}},
       {"App", CallForm::Read, "MapMode"},
       {"App", CallForm::Call, "NMultiSelected", {5}},
       {"App", CallForm::Read, "MapMode"},
-      {"App", CallForm::Call, "ClearMultiselection", {0}},
-      {"App", CallForm::Call, "ClearMultiselection", {1}},
-      {"App", CallForm::Call, "ClearMultiselection", {2}},
-      {"App", CallForm::Call, "ClearMultiselection", {3}},
-      {"App", CallForm::Call, "ClearMultiselection", {4}},
-      {"App", CallForm::Call, "ClearMultiselection", {5}},
-      {"App", CallForm::Call, "ClearMultiselection", {6}},
+      {"App", CallForm::CallNoResult, "ClearMultiselection", {0}},
+      {"App", CallForm::CallNoResult, "ClearMultiselection", {1}},
+      {"App", CallForm::CallNoResult, "ClearMultiselection", {2}},
+      {"App", CallForm::CallNoResult, "ClearMultiselection", {3}},
+      {"App", CallForm::CallNoResult, "ClearMultiselection", {4}},
+      {"App", CallForm::CallNoResult, "ClearMultiselection", {5}},
+      {"App", CallForm::CallNoResult, "ClearMultiselection", {6}},
   };
   EXPECT_EQ(TraceLines(trace(), 0, calls), ExpectedLines(calls));
   EXPECT_EQ(MirrorPlane.PlanePoint.x, 0.5);
@@ -406,7 +406,7 @@ TEST_F(MirrorSelectionTest, ClearsAllSevenKinds) {
   }
   std::vector<Expected> expected;
   for (std::int32_t k = 0; k <= 6; ++k) {
-    expected.push_back({"App", CallForm::Call, "ClearMultiselection", {k}});
+    expected.push_back({"App", CallForm::CallNoResult, "ClearMultiselection", {k}});
   }
   EXPECT_EQ(clearing, ExpectedLines(expected));
   // The clearing comes last.

@@ -16,14 +16,17 @@ namespace {
 
 bool IsByRef(host::Passing passing) { return passing != host::Passing::ByValue; }
 
-std::string Line(std::string_view object, CallForm form, std::string_view member,
-                 const std::vector<std::string>& args) {
+// A call that asks for no result ends its line with ", no result".
+std::string Line(std::string_view object, CallForm form, bool result_asked,
+                 std::string_view member, const std::vector<std::string>& args) {
   std::string line =
       std::string(object) + " " + host::CallFormName(form) + " " + std::string(member);
-  if (form == CallForm::Read && args.empty()) return line;
+  if (form == CallForm::Read && args.empty() && result_asked) return line;
   line += "(";
   for (std::size_t i = 0; i < args.size(); ++i) line += (i ? ", " : "") + args[i];
-  return line + ")";
+  line += ")";
+  if (form != CallForm::Write && !result_asked) line += ", no result";
+  return line;
 }
 
 std::string Shown(const Variant& value, bool by_ref) {
@@ -52,7 +55,7 @@ std::vector<std::string> TraceLines(const std::vector<standin::TraceEntry>& trac
           k < pattern.size() && i < pattern[k].args.size() && pattern[k].args[i].any_value;
       args.push_back(masked && by_ref ? "ref ?" : Shown(entry.args_in[i], by_ref));
     }
-    lines.push_back(Line(entry.object, entry.form, entry.member, args));
+    lines.push_back(Line(entry.object, entry.form, entry.result_asked, entry.member, args));
   }
   return lines;
 }
@@ -64,7 +67,8 @@ std::vector<std::string> ExpectedLines(const std::vector<Expected>& calls) {
     for (const Passed& arg : call.args) {
       args.push_back(arg.any_value ? "ref ?" : Shown(arg.value, arg.by_ref));
     }
-    lines.push_back(Line(call.object, call.form, call.member, args));
+    lines.push_back(Line(call.object, host::MemberForm(call.form), host::ResultAsked(call.form),
+                         call.member, args));
   }
   return lines;
 }

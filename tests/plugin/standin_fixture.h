@@ -43,7 +43,8 @@ Passed Ref(T value) {
 }
 Passed Out();
 
-// One expected host call.
+// One expected host call. A call whose result is not used is expected in
+// the form CallForm::CallNoResult: it asks the host for no result.
 struct Expected {
   std::string object;
   CallForm form;
@@ -53,6 +54,7 @@ struct Expected {
 
 // The trace from `first` on, one line per call, e.g.
 //   Level call GetSector(ref I4 2)
+//   App call SendKey(I4 0, I4 65), no result
 // Where `pattern` expects an Out at an argument, the line shows "ref ?".
 std::vector<std::string> TraceLines(const std::vector<standin::TraceEntry>& trace,
                                     std::size_t first = 0,

@@ -96,16 +96,16 @@ TEST_F(TraceTest, TheResultFileShowsTheTraceWithTypesAndPassing) {
   std::int32_t index = 1;
   app.read("Level").call("GetSector", ByRef(index));
   double r = 0;
-  EXPECT_NE(FailureOf([&] { app.call("GetCurSF", ByRef(r), 7); }), "");
+  EXPECT_NE(FailureOf([&] { app.perform("GetCurSF", ByRef(r), 7); }), "");
   const nlohmann::ordered_json result =
       ResultJson(session_.before(), session_.now(), session_.trace(), session_.lookups(), {}, 0);
   const nlohmann::json trace = result["trace"];
   ASSERT_EQ(trace.size(), 3u);
   EXPECT_EQ(trace[1], nlohmann::json::parse(R"({"object": "Level", "member": "GetSector",
-      "form": "call", "passing": ["ref"], "in": [1], "out": [1],
+      "form": "call", "result_asked": true, "passing": ["ref"], "in": [1], "out": [1],
       "result": {"vt": "DISPATCH", "value": "Sector[1]"}})"));
   EXPECT_EQ(trace[2], nlohmann::json::parse(R"({"object": "App", "member": "GetCurSF",
-      "form": "call", "passing": ["ref", "val"], "in": [0.0, 7],
+      "form": "call", "result_asked": false, "passing": ["ref", "val"], "in": [0.0, 7],
       "out": [0.0, 7], "result": {"vt": "EMPTY"}, "error": "EOleSysError: Type mismatch."})"));
   EXPECT_EQ(result["lookups"], 3);
 }

@@ -73,28 +73,28 @@ std::vector<Call> ExpectedCalls(std::int32_t source, std::int32_t copy, int valu
       {"Level", "GetThing", CallForm::Call, "r", {source}},
       {"App", "Level", CallForm::Read, ""},
       {"Level", "AddThing", CallForm::Read, ""},
-      {"App", "SaveUndoForThing", CallForm::Call, "rv", {copy, std::int32_t{1}}},
+      {"App", "SaveUndoForThing", CallForm::CallNoResult, "rv", {copy, std::int32_t{1}}},
       {"App", "Level", CallForm::Read, ""},
       {"Level", "GetThing", CallForm::Call, "r", {copy}},
       {src, "Template", CallForm::Read, ""},
       {dst, "Template", CallForm::Write, "v"},
-      {src, "GetXYZ", CallForm::Call, "rrr"},
-      {dst, "SetXYZ", CallForm::Call, "rrr"},
-      {src, "GetOrient", CallForm::Call, "rrr"},
-      {dst, "SetOrient", CallForm::Call, "rrr"},
+      {src, "GetXYZ", CallForm::CallNoResult, "rrr"},
+      {dst, "SetXYZ", CallForm::CallNoResult, "rrr"},
+      {src, "GetOrient", CallForm::CallNoResult, "rrr"},
+      {dst, "SetOrient", CallForm::CallNoResult, "rrr"},
       {src, "Layer", CallForm::Read, ""},
       {dst, "Layer", CallForm::Write, "v"},
       {src, "NValues", CallForm::Read, ""},
   };
   if (values > 0) calls.push_back({src, "NValues", CallForm::Read, ""});
   for (std::int32_t i = 0; i < values; ++i) {
-    calls.push_back({src, "GetValue", CallForm::Call, "vrr"});
+    calls.push_back({src, "GetValue", CallForm::CallNoResult, "vrr"});
     calls.back().args_in = {i};  // only the index is compared; see below
-    calls.push_back({dst, "AddValue", CallForm::Call, "rr"});
+    calls.push_back({dst, "AddValue", CallForm::CallNoResult, "rr"});
   }
-  calls.push_back({dst, "Update", CallForm::Call, ""});
+  calls.push_back({dst, "Update", CallForm::CallNoResult, ""});
   calls.push_back({"App", "CurTH", CallForm::Write, "r", {copy}});
-  calls.push_back({"App", "SendKey", CallForm::Call, "vv", {std::int32_t{2}, std::int32_t{65}}});
+  calls.push_back({"App", "SendKey", CallForm::CallNoResult, "vv", {std::int32_t{2}, std::int32_t{65}}});
   return calls;
 }
 
@@ -126,7 +126,8 @@ TEST_F(MirrorThingTest, MakesTheHostCallsInOrder) {
       SCOPED_TRACE("call " + std::to_string(i) + ": " + want.object + "." + want.member);
       EXPECT_EQ(got.object, want.object);
       EXPECT_EQ(got.member, want.member);
-      EXPECT_EQ(got.form, want.form);
+      EXPECT_EQ(got.form, host::MemberForm(want.form));
+      EXPECT_EQ(got.result_asked, host::ResultAsked(want.form));
       EXPECT_EQ(PassingText(got.passing), want.passing);
       EXPECT_EQ(got.error, "");
       for (std::size_t a = 0; a < want.args_in.size(); ++a) {

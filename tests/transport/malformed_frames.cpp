@@ -27,7 +27,7 @@ std::vector<MalformedFrame> MalformedFrames() {
       {"text longer than the message", Bytes().u8(2).u32(1).u32(1000).raw("abc").frame()},
       {"bytes after a release", Bytes().u8(4).u32(1).u32(1).u8(0).frame()},
       {"release of no reference", Bytes().u8(4).u32(1).u32(0).frame()},
-      {"unknown call form", Bytes().u8(3).u32(1).u32(100).u8(3).u32(0).frame()},
+      {"unknown call form", Bytes().u8(3).u32(1).u32(100).u8(4).u32(0).frame()},
       {"unknown passing", InvokeWithOneArg().u8(3).u16(3).u32(5).frame()},
       {"unknown value type", InvokeWithOneArg().u8(0).u16(99).frame()},
       {"value type between the known ones", InvokeWithOneArg().u8(0).u16(13).frame()},

@@ -29,7 +29,7 @@ int main() {
     host::AutoObject app = host::CreateObject("VOK.App");
     const double version = host::ToDouble(app.read("Version"));
     std::int32_t sector = -1, surface = -1;
-    app.call("GetCurSF", host::ByRef(sector), host::ByRef(surface));
+    app.perform("GetCurSF", host::ByRef(sector), host::ByRef(surface));
     char text[128];
     std::snprintf(text, sizeof text, "VERSION %g SURFACE %d %d.", version, sector, surface);
     std::cout << "probe: on standard output" << std::endl;

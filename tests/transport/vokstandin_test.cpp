@@ -76,10 +76,15 @@ TEST_F(VokstandinTest, RunServesThePlugInAndRecordsWhatItDid) {
   ASSERT_GE(result["trace"].size(), 2u);
   EXPECT_EQ(result["trace"][0]["member"], "Version");
   EXPECT_EQ(result["trace"][0]["form"], "read");
+  EXPECT_EQ(result["trace"][0]["result_asked"], true);
   EXPECT_EQ(result["trace"][0]["result"], json({{"vt", "CY"}, {"value", 1.25}}));
   EXPECT_EQ(result["trace"][1]["member"], "GetCurSF");
   EXPECT_EQ(result["trace"][1]["passing"], json({"ref", "ref"}));
   EXPECT_EQ(result["trace"][1]["out"], json({1, 3}));
+  // A call whose result the plug-in does not use asks for none, across the
+  // socket as in process.
+  EXPECT_EQ(result["trace"][1]["form"], "call");
+  EXPECT_EQ(result["trace"][1]["result_asked"], false);
 
   EXPECT_EQ(result["messages"], json::parse(R"([{"caption": "Twinfold", "type": 48,
                               "text": "VERSION 1.25 SURFACE 1 3."}])"));

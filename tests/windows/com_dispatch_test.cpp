@@ -83,6 +83,14 @@ TEST_P(ComDispatchTest, EachCallFormArrivesAsSentWithItsArgumentsInOrder) {
   EXPECT_EQ(Last().args[2].value, Variant("seven"));
   for (const host::Arg& arg : Last().args) EXPECT_EQ(arg.passing, Passing::ByValue);
 
+  // A call whose result is not used passes no place for one. Between
+  // apartments the system's proxy gives the host one all the same.
+  object_.perform("Echo", 7);
+  EXPECT_EQ(Last().form,
+            GetParam() == Path::Direct ? CallForm::CallNoResult : CallForm::Call);
+  ASSERT_EQ(Last().args.size(), 1u);
+  EXPECT_EQ(Last().args[0].value, Variant(7));
+
   object_.write("Value", 3);
   EXPECT_EQ(Last().form, CallForm::Write);
   ASSERT_EQ(Last().args.size(), 1u);

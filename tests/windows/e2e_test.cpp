@@ -116,6 +116,16 @@ json Example(const std::string& name) {
   return standin::ReadJsonFile(render_test::ExamplePath(name));
 }
 
+// The trace without the field "result_asked". Between two processes the
+// system's proxy gives the host a place for a result on every call, as the
+// remote call's result is an output it always has (measured under wine):
+// the host cannot tell there whether the plug-in asked for one. That the
+// plug-in passes none is shown in one apartment (windows_com_test).
+json WithoutResultAsked(json trace) {
+  for (json& entry : trace) entry.erase("result_asked");
+  return trace;
+}
+
 // The report's module and offset, which differ between the two runs.
 const std::regex kWhere("in module ([^ ]+) at ([0-9A-F]{8})\\.");
 
@@ -221,7 +231,7 @@ TEST_P(E2eTest, RunsThroughComAsInProcess) {
   const json local = RunInProcess(scenario);
   EXPECT_EQ(com["level"], local["level"]);
   EXPECT_EQ(com["host"], local["host"]);
-  EXPECT_EQ(com["trace"], local["trace"]);
+  EXPECT_EQ(WithoutResultAsked(com["trace"]), WithoutResultAsked(local["trace"]));
   EXPECT_EQ(com["lookups"], local["lookups"]);
   ASSERT_EQ(local["messages"].size(), c.messages.size());
   for (std::size_t i = 0; i < c.messages.size(); ++i) {
