@@ -3,24 +3,11 @@
 #include <cmath>
 #include <limits>
 
+#include "standin/files/json_document.h"
 #include "standin/files/scenario_error.h"
 
 namespace standin {
 namespace {
-
-// A key as it stands in a JSON pointer: "~" as "~0", "/" as "~1".
-std::string PointerToken(std::string_view key) {
-  std::string token;
-  for (char c : key) {
-    if (c == '~')
-      token += "~0";
-    else if (c == '/')
-      token += "~1";
-    else
-      token += c;
-  }
-  return token;
-}
 
 const char* TypeWord(const nlohmann::json& value) {
   switch (value.type()) {
@@ -122,10 +109,9 @@ std::string JsonAt::Text() const {
   return value_.get<std::string>();
 }
 
-nlohmann::ordered_json DoubleToJson(double value) {
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
-  return value;
+bool JsonAt::Bool() const {
+  if (!value_.is_boolean()) Fail(std::string("expected true or false, found ") + TypeWord(value_));
+  return value_.get<bool>();
 }
 
 }  // namespace standin

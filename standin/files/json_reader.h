@@ -37,6 +37,7 @@ class JsonAt {
   // A number, or "NaN", "Infinity" or "-Infinity".
   double Double() const;
   std::string Text() const;
+  bool Bool() const;
 
   template <std::size_t N>
   std::array<double, N> Doubles() const {
@@ -57,9 +58,5 @@ class JsonAt {
   const nlohmann::json& value_;
   std::string path_;
 };
-
-// A double as the files write it: a JSON number, or the text "NaN",
-// "Infinity" or "-Infinity" where JSON has no number.
-nlohmann::ordered_json DoubleToJson(double value);
 
 }  // namespace standin

@@ -1,11 +1,8 @@
 #include "standin/files/scenario_json.h"
 
-#include <cerrno>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <system_error>
+#include <string_view>
 
+#include "standin/files/json_document.h"
 #include "standin/files/json_reader.h"
 #include "standin/files/typed_value_json.h"
 #include "standin/model/model_access.h"
@@ -122,16 +119,16 @@ Light ParseLight(const JsonAt& at) {
   return l;
 }
 
-Level ParseLevel(const JsonAt& at) {
+// Adds the objects of the level's lists to `level`, which holds those read
+// from the file already (their lists in `at` are empty then).
+void ParseLevel(const JsonAt& at, Level& level) {
   at.ExpectObject({"sectors", "things", "lights"});
-  Level level;
   if (std::optional<JsonAt> list = at.Optional("sectors"))
     ForEach(*list, [&](const JsonAt& v) { level.sectors.push_back(ParseSector(v)); });
   if (std::optional<JsonAt> list = at.Optional("things"))
     ForEach(*list, [&](const JsonAt& v) { level.things.push_back(ParseThing(v)); });
   if (std::optional<JsonAt> list = at.Optional("lights"))
     ForEach(*list, [&](const JsonAt& v) { level.lights.push_back(ParseLight(v)); });
-  return level;
 }
 
 // How many objects of a kind of the multi-selection the level has; -1 for
@@ -331,7 +328,9 @@ ordered_json SurfaceJson(const Surface& s) {
   return out;
 }
 
-ordered_json SectorJson(const Sector& s) {
+}  // namespace
+
+ordered_json SectorToJson(const Sector& s) {
   ordered_json out;
   out["flags"] = TypedValueToJson(s.flags);
   out["ambient"] = TypedValueToJson(s.ambient);
@@ -348,7 +347,7 @@ ordered_json SectorJson(const Sector& s) {
   return out;
 }
 
-ordered_json ThingJson(const Thing& t) {
+ordered_json ThingToJson(const Thing& t) {
   ordered_json out;
   out["template"] = TypedValueToJson(t.template_name);
   out["position"] = PointJson(t.position);
@@ -360,7 +359,7 @@ ordered_json ThingJson(const Thing& t) {
   return out;
 }
 
-ordered_json LightJson(const Light& l) {
+ordered_json LightToJson(const Light& l) {
   ordered_json out;
   out["position"] = PointJson(l.position);
   out["intensity"] = Doubles(l.intensity);
@@ -370,6 +369,8 @@ ordered_json LightJson(const Light& l) {
   out["layer"] = TypedValueToJson(l.layer);
   return out;
 }
+
+namespace {
 
 ordered_json AnswerJson(const Answer& a) {
   ordered_json out{
@@ -421,23 +422,92 @@ ordered_json HostToJson(const EditorState& state) {
 ordered_json LevelToJson(const Level& level) {
   ordered_json out;
   out["sectors"] = ordered_json::array();
-  for (const Sector& s : level.sectors) out["sectors"].push_back(SectorJson(s));
+  for (const Sector& s : level.sectors) out["sectors"].push_back(SectorToJson(s));
   out["things"] = ordered_json::array();
-  for (const Thing& t : level.things) out["things"].push_back(ThingJson(t));
+  for (const Thing& t : level.things) out["things"].push_back(ThingToJson(t));
   out["lights"] = ordered_json::array();
-  for (const Light& l : level.lights) out["lights"].push_back(LightJson(l));
+  for (const Light& l : level.lights) out["lights"].push_back(LightToJson(l));
   return out;
 }
 
-Scenario ParseScenario(const json& document) {
-  const JsonAt at(document, "");
-  // A result file reads as the scenario of its state after the run: what
-  // only a result holds is passed over.
-  at.ExpectObject({"comment", "host", "level", "answers", "faults", "before", "trace", "lookups",
-                   "messages", "exit_code", "reason"});
-  if (std::optional<JsonAt> comment = at.Optional("comment")) comment->Text();
+namespace {
+
+// The lists that grow with the level and with the run: a file is read one
+// of their entries at a time.
+const JsonStreamedArrays kStreamedLists = {
+    "/level/sectors",        "/level/things",        "/level/lights", "/trace",
+    "/before/level/sectors", "/before/level/things", "/before/level/lights"};
+
+// What has been read of the streamed lists.
+struct StreamedLists {
+  Level level;
+  Level before_level;
+  std::size_t trace_size = 0;
+};
+
+// A value of the trace: a typed value, or an object, which the trace shows
+// by its label.
+void CheckTracedValue(const JsonAt& at) {
+  const json& value = at.json();
+  if (value.is_object() && value.contains("vt") &&
+      value["vt"] == host::TypeName(host::VarType::Object)) {
+    at.ExpectObject({"vt", "value"});
+    if (std::optional<JsonAt> label = at.Optional("value")) label->Text();
+    return;
+  }
+  ParseTypedValue(at);
+}
+
+template <class Check>
+void CheckValues(const JsonAt& at, std::size_t size, Check check) {
+  at.ExpectArraySize(size);
+  ForEach(at, check);
+}
+
+void CheckTraceEntry(const JsonAt& at) {
+  at.ExpectObject(
+      {"object", "member", "form", "result_asked", "passing", "in", "out", "result", "error"});
+  at.Field("object").Text();
+  at.Field("member").Text();
+  const JsonAt form = at.Field("form");
+  const std::string form_name = form.Text();
+  if (form_name != "read" && form_name != "call" && form_name != "write")
+    form.Fail("expected \"read\", \"call\" or \"write\"");
+  if (std::optional<JsonAt> asked = at.Optional("result_asked")) asked->Bool();
+  const JsonAt passing = at.Field("passing");
+  const std::size_t arguments = passing.ArraySize();
+  ForEach(passing, [](const JsonAt& p) {
+    const std::string name = p.Text();
+    if (name != "val" && name != "ref" && name != "any") p.Fail("expected \"val\", \"ref\" or \"any\"");
+  });
+  CheckValues(at.Field("in"), arguments, CheckTracedValue);
+  CheckValues(at.Field("out"), arguments, CheckTracedValue);
+  CheckTracedValue(at.Field("result"));
+  if (std::optional<JsonAt> error = at.Optional("error")) error->Text();
+}
+
+std::vector<platform::ShownMessage> ParseMessages(const JsonAt& at) {
+  std::vector<platform::ShownMessage> messages;
+  ForEach(at, [&](const JsonAt& item) {
+    item.ExpectObject({"caption", "type", "text"});
+    platform::ShownMessage m;
+    m.caption = item.Field("caption").Text();
+    const JsonAt type = item.Field("type");
+    const std::int64_t code = type.Int64();
+    if (code < 0 || code > 0xFFFFFFFFll) type.Fail("expected a message box type of 32 bits");
+    m.type = static_cast<std::uint32_t>(code);
+    m.text = item.Field("text").Text();
+    messages.push_back(std::move(m));
+  });
+  return messages;
+}
+
+// The scenario of the object at `at`, whose level holds `level`'s objects
+// and those of its own lists.
+Scenario ParseScenarioFields(const JsonAt& at, Level level) {
   Scenario scenario;
-  if (std::optional<JsonAt> level = at.Optional("level")) scenario.level = ParseLevel(*level);
+  scenario.level = std::move(level);
+  if (std::optional<JsonAt> level_at = at.Optional("level")) ParseLevel(*level_at, scenario.level);
   if (std::optional<JsonAt> host = at.Optional("host"))
     scenario.state = ParseHost(*host, scenario.level);
   if (std::optional<JsonAt> answers = at.Optional("answers"))
@@ -447,41 +517,70 @@ Scenario ParseScenario(const json& document) {
   return scenario;
 }
 
-Scenario ParseScenario(const ordered_json& document) { return ParseScenario(json(document)); }
-
-nlohmann::json ReadJsonFile(const std::string& path) {
-  // Each failure says why, as the system words it ("No such file or
-  // directory", "Permission denied"). A folder opens as a stream on some
-  // systems and reads as nothing, so it is named before.
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) {
-    throw ScenarioError("", "cannot open '" + path +
-                                "': " + std::make_error_code(std::errc::is_a_directory).message());
+RunFile ParseRunFields(const json& document, StreamedLists streamed) {
+  const JsonAt at(document, "");
+  at.ExpectObject({"comment", "host", "level", "answers", "faults", "before", "trace", "lookups",
+                   "messages", "exit_code", "reason"});
+  if (std::optional<JsonAt> comment = at.Optional("comment")) comment->Text();
+  RunFile file;
+  file.scenario = ParseScenarioFields(at, std::move(streamed.level));
+  // What only a result holds.
+  if (std::optional<JsonAt> before = at.Optional("before")) {
+    before->ExpectObject({"host", "level"});
+    file.before = ParseScenarioFields(*before, std::move(streamed.before_level));
   }
-  errno = 0;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    const int reason = errno;
-    std::string message = "cannot open '" + path + "'";
-    if (reason != 0) message.append(": ").append(std::generic_category().message(reason));
-    throw ScenarioError("", message);
+  file.trace_size = streamed.trace_size;
+  if (std::optional<JsonAt> trace = at.Optional("trace")) {
+    file.trace_size += trace->ArraySize();
+    ForEach(*trace, CheckTraceEntry);
   }
-  std::ostringstream text;
-  text << file.rdbuf();
-  json document;
-  try {
-    document = json::parse(text.str());
-  } catch (const json::parse_error& e) {
-    // nlohmann's message starts with its own tag in brackets; keep the rest.
-    std::string message = e.what();
-    const std::size_t tag_end = message.find("] ");
-    if (tag_end != std::string::npos) message.erase(0, tag_end + 2);
-    throw ScenarioError("", path + ": not valid JSON: " + message);
+  if (std::optional<JsonAt> lookups = at.Optional("lookups")) {
+    file.lookups = lookups->Int64();
+    if (file.lookups < 0) lookups->Fail("expected a count of 0 or more");
   }
-  return document;
+  if (std::optional<JsonAt> messages = at.Optional("messages"))
+    file.messages = ParseMessages(*messages);
+  if (std::optional<JsonAt> code = at.Optional("exit_code"); code && !code->json().is_null())
+    file.exit_code = code->Int32();
+  if (std::optional<JsonAt> reason = at.Optional("reason")) file.reason = reason->Text();
+  return file;
 }
 
-Scenario LoadScenario(const std::string& path) { return ParseScenario(ReadJsonFile(path)); }
+// Where a streamed entry goes, by the pointer of its list.
+void TakeStreamed(const std::string& pointer, const json& element, StreamedLists& lists) {
+  const JsonAt at(element, pointer);
+  const std::string_view list = std::string_view(pointer).substr(0, pointer.rfind('/'));
+  if (list == "/trace") {
+    CheckTraceEntry(at);
+    ++lists.trace_size;
+    return;
+  }
+  Level& level = list.starts_with("/before/") ? lists.before_level : lists.level;
+  if (list.ends_with("/sectors"))
+    level.sectors.push_back(ParseSector(at));
+  else if (list.ends_with("/things"))
+    level.things.push_back(ParseThing(at));
+  else
+    level.lights.push_back(ParseLight(at));
+}
+
+}  // namespace
+
+RunFile ParseRunFile(const json& document) { return ParseRunFields(document, {}); }
+
+Scenario ParseScenario(const json& document) { return ParseRunFile(document).scenario; }
+
+Scenario ParseScenario(const ordered_json& document) { return ParseScenario(json(document)); }
+
+RunFile LoadRunFile(const std::string& path) {
+  StreamedLists lists;
+  const json rest = ReadJsonFile(path, kStreamedLists, [&](const std::string& pointer, json& element) {
+    TakeStreamed(pointer, element, lists);
+  });
+  return ParseRunFields(rest, std::move(lists));
+}
+
+Scenario LoadScenario(const std::string& path) { return LoadRunFile(path).scenario; }
 
 ordered_json ScenarioToJson(const Scenario& scenario) {
   ordered_json out;

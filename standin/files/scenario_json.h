@@ -2,8 +2,14 @@
 // made of.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "platform/message_box.h"
 
 #include "standin/files/scenario_error.h"
 #include "standin/model/model.h"
@@ -11,16 +17,38 @@
 
 namespace standin {
 
+// What a scenario or result file holds. A result file reads as the
+// scenario of its state after the run, with the state before it, the
+// messages, the exit code and the size of the trace beside it; every field
+// that only a result has is checked for its shape all the same.
+struct RunFile {
+  Scenario scenario;               // a result file: the state after the run
+  std::optional<Scenario> before;  // a result file only
+  std::vector<platform::ShownMessage> messages;
+  std::optional<int> exit_code;
+  std::string reason;  // why a run did not end in order
+  std::int64_t lookups = 0;
+  std::size_t trace_size = 0;  // the trace itself is checked and passed over
+
+  bool is_result() const { return before.has_value(); }
+};
+
 // Files are written with their fields in a fixed, readable order
 // (ordered_json converts to nlohmann::json where a caller wants that).
-Scenario ParseScenario(const nlohmann::json& json);          // raises ScenarioError
-Scenario ParseScenario(const nlohmann::ordered_json& json);  // raises ScenarioError
-Scenario LoadScenario(const std::string& path);              // raises ScenarioError
-// Reads a JSON file; raises ScenarioError when it cannot be read or parsed.
-nlohmann::json ReadJsonFile(const std::string& path);
+// Each raises ScenarioError with the JSON pointer of what is wrong.
+RunFile ParseRunFile(const nlohmann::json& document);
+Scenario ParseScenario(const nlohmann::json& json);
+Scenario ParseScenario(const nlohmann::ordered_json& json);
+// Reading a file in one pass: the level's lists and the trace are read one
+// entry at a time, and only the model made of them is kept.
+RunFile LoadRunFile(const std::string& path);
+Scenario LoadScenario(const std::string& path);
 nlohmann::ordered_json ScenarioToJson(const Scenario& scenario);
 
 nlohmann::ordered_json HostToJson(const EditorState& state);
 nlohmann::ordered_json LevelToJson(const Level& level);
+nlohmann::ordered_json SectorToJson(const Sector& sector);
+nlohmann::ordered_json ThingToJson(const Thing& thing);
+nlohmann::ordered_json LightToJson(const Light& light);
 
 }  // namespace standin

@@ -689,7 +689,7 @@ std::string FooterState(const RunRecord& run) {
   for (const auto& selected : s.multi_selected) cleared = cleared && selected.empty();
   out += cleared ? " \u00B7 multi-selection cleared" : " \u00B7 multi-selection not cleared";
   out += " \u00B7 exit code " + (run.exit_code ? std::to_string(*run.exit_code) : "none");
-  out += " \u00B7 " + std::to_string(run.trace.size()) + " host calls";
+  out += " \u00B7 " + std::to_string(run.trace_size) + " host calls";
   return out;
 }
 

@@ -98,7 +98,7 @@ std::string RunSummary(const RunRecord& run) {
   out += "Current: " + Current(after.state) + " (before: " + Current(before.state) + ")\n";
   const std::size_t keys = after.state.keys_sent.size();
   out += "Keys sent: " + std::to_string(keys - std::min(keys, before.state.keys_sent.size())) +
-         "; host calls: " + std::to_string(run.trace.size()) + "\n";
+         "; host calls: " + std::to_string(run.trace_size) + "\n";
   return out;
 }
 

@@ -10,17 +10,32 @@
 namespace standin::render {
 namespace {
 
-using nlohmann::json;
-
 constexpr const char* kFinished = "TWINFOLD HAS FINISHED.";
 constexpr const char* kUndoGroup = "Twinfold";
-// The lists of the level's JSON, in ObjectKind order.
-constexpr const char* kLists[] = {"sectors", "things", "lights"};
 
-const json& ListOf(const json& level, ObjectKind kind) {
-  static const json kNone = json::array();
-  const auto it = level.find(kLists[static_cast<int>(kind)]);
-  return it == level.end() ? kNone : *it;
+std::size_t CountOf(const Level& level, ObjectKind kind) {
+  switch (kind) {
+    case ObjectKind::Sector:
+      return level.sectors.size();
+    case ObjectKind::Thing:
+      return level.things.size();
+    case ObjectKind::Light:
+      return level.lights.size();
+  }
+  return 0;
+}
+
+// An object as the files write it, type and all.
+nlohmann::ordered_json ObjectJson(const Level& level, ObjectKind kind, std::size_t index) {
+  switch (kind) {
+    case ObjectKind::Sector:
+      return SectorToJson(level.sectors[index]);
+    case ObjectKind::Thing:
+      return ThingToJson(level.things[index]);
+    case ObjectKind::Light:
+      return LightToJson(level.lights[index]);
+  }
+  return {};
 }
 
 CopyCheck CheckPair(const Plane& plane, const CopyPair& pair, const Level& before,
@@ -37,18 +52,15 @@ CopyCheck CheckPair(const Plane& plane, const CopyPair& pair, const Level& befor
 }
 
 bool SourceExists(const Level& level, const CopyPair& pair) {
-  const std::size_t count = pair.kind == ObjectKind::Sector  ? level.sectors.size()
-                            : pair.kind == ObjectKind::Thing ? level.things.size()
-                                                             : level.lights.size();
-  return pair.source >= 0 && static_cast<std::size_t>(pair.source) < count;
+  return pair.source >= 0 && static_cast<std::size_t>(pair.source) < CountOf(level, pair.kind);
 }
 
 // An object that was in the level before must be there after the run as
 // it was, field for field.
 bool Unchanged(const RunRecord& run, ObjectKind kind, std::int32_t index) {
-  const json& before = ListOf(run.before_level, kind);
-  const json& after = ListOf(run.after_level, kind);
-  return static_cast<std::size_t>(index) < after.size() && before[index] == after[index];
+  const auto i = static_cast<std::size_t>(index);
+  return i < CountOf(run.after->level, kind) &&
+         ObjectJson(run.before.level, kind, i) == ObjectJson(run.after->level, kind, i);
 }
 
 CheckRow PairRow(const RunRecord& run, const std::optional<Plane>& plane, const CopyPair& pair) {
@@ -88,13 +100,14 @@ CheckRow OthersRow(const RunRecord& run, const std::vector<CopyPair>& pairs) {
   CheckRow row{"others", "", "", "", {}};
   std::size_t others = 0;
   for (ObjectKind kind : {ObjectKind::Sector, ObjectKind::Thing, ObjectKind::Light}) {
-    const std::size_t count = ListOf(run.before_level, kind).size();
+    const std::size_t count = CountOf(run.before.level, kind);
+    std::vector<bool> is_source(count, false);
+    for (const CopyPair& p : pairs)
+      if (p.kind == kind && p.source >= 0 && static_cast<std::size_t>(p.source) < count)
+        is_source[static_cast<std::size_t>(p.source)] = true;
     for (std::size_t i = 0; i < count; ++i) {
       const auto index = static_cast<std::int32_t>(i);
-      const bool is_source = std::any_of(pairs.begin(), pairs.end(), [&](const CopyPair& p) {
-        return p.kind == kind && p.source == index;
-      });
-      if (is_source) continue;
+      if (is_source[i]) continue;
       ++others;
       if (!Unchanged(run, kind, index))
         row.faults.push_back(Label(kind, index) + " was not mirrored but has changed");

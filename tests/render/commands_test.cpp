@@ -111,6 +111,45 @@ TEST_F(CommandsTest, VerifyFailsOnAResultWithAWrongCopy) {
   EXPECT_THAT(verify.out, HasSubstr("position is (0, 4, 2.7)"));
 }
 
+// A result that every command refuses with exit 2, the file and the place.
+TEST_F(CommandsTest, DamagedResultsAreRefusedAtTheirPlaceByEveryCommand) {
+  const nlohmann::json result = render_test::ExampleResult("sample_level.json");
+  nlohmann::json bad_message = result, bad_trace = result;
+  bad_message["messages"][0]["type"] = "warning";
+  bad_trace["trace"][3]["out"] = 5;
+  const std::string text = result.dump();
+  auto replaced = [&](const std::string& what, const std::string& with) {
+    std::string changed = text;
+    changed.replace(changed.find(what), what.size(), with);
+    return changed;
+  };
+  const struct {
+    const char* name;
+    std::string text;
+    const char* place;
+  } cases[] = {
+      {"message.json", bad_message.dump(), ": /messages/0/type: expected an integer"},
+      {"trace.json", bad_trace.dump(), ": /trace/3/out: expected an array"},
+      {"huge.json", replaced("\"trace\":[{", "\"trace\":[{\"in\":[1e400],"),
+       ": /trace/0/in/0: the number 1e400 is beyond the range of a double"},
+      {"twice.json", replaced("\"exit_code\":0", "\"exit_code\":0,\"exit_code\":1"),
+       ": /exit_code: field 'exit_code' given twice"},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(dir_ / c.name) << c.text;
+    const std::string expected = "vokstandin: " + (dir_ / c.name).string() + c.place;
+    for (const std::string& command :
+         {std::string("check"), std::string("verify"), std::string("summary"),
+          "render --svg " + Path("x.svg")}) {
+      const Outcome outcome = Vokstandin(command + " " + Path(c.name));
+      EXPECT_EQ(outcome.exit_code, 2) << command << " " << c.name << "\n" << outcome.err;
+      EXPECT_THAT(outcome.err, HasSubstr(expected)) << command << " " << c.name;
+      EXPECT_EQ(outcome.out, "") << command << " " << c.name;
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "x.svg"));
+}
+
 TEST_F(CommandsTest, BadFilesAreRefusedClearly) {
   std::ofstream(dir_ / "broken.json") << "{\"level\": ";
   const std::string scenario = "'" + render_test::ExamplePath("thing_mode.json") + "'";

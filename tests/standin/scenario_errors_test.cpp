@@ -128,8 +128,79 @@ const BadFile kBadFiles[] = {
     {R"({"faults": [{"object": "App", "member": "Version", "kind": "missing", "form": "read"}]})",
      "/faults/0/form", "missing in every form"},
     {R"({"comment": 5})", "/comment", "expected text"},
+    // What only a result holds has its shape too.
+    {R"({"before": {"host": {}, "level": {}, "faults": []}})", "/before/faults",
+     "unknown field 'faults'"},
+    {R"({"before": {"level": {"sectors": [{"flag": 1}]}}})", "/before/level/sectors/0/flag",
+     "unknown field 'flag'"},
+    {R"({"trace": {}})", "/trace", "expected an array"},
+    {R"({"trace": [{"object": "App", "member": "Version", "form": "read", "passing": [],
+        "in": [], "out": []}]})",
+     "/trace/0", "missing field 'result'"},
+    {R"({"trace": [{"object": "App", "member": "Version", "form": "get", "passing": [],
+        "in": [], "out": [], "result": 1}]})",
+     "/trace/0/form", "expected \"read\", \"call\" or \"write\""},
+    {R"({"trace": [{"object": "App", "member": "GetCurSF", "form": "call",
+        "passing": ["ref", "byref"], "in": [0, 0], "out": [0, 0], "result": 1}]})",
+     "/trace/0/passing/1", "expected \"val\", \"ref\" or \"any\""},
+    {R"({"trace": [{"object": "App", "member": "GetCurSF", "form": "call",
+        "passing": ["ref", "ref"], "in": [0, 0], "out": [0], "result": 1}]})",
+     "/trace/0/out", "expected an array of 2 entries, found 1"},
+    {R"({"trace": [{"object": "Level", "member": "GetSector", "form": "call", "passing": ["ref"],
+        "in": [{"vt": "I4"}], "out": [0], "result": {"vt": "DISPATCH", "value": "Sector[0]"}}]})",
+     "/trace/0/in/0", "missing field 'value'"},
+    {R"({"trace": [{"object": "App", "member": "Level", "form": "read", "passing": [],
+        "in": [], "out": [], "result": {"vt": "DISPATCH", "value": 3}}]})",
+     "/trace/0/result/value", "expected text"},
+    {R"({"trace": [{"object": "App", "member": "Level", "form": "read", "passing": [],
+        "in": [], "out": [], "result": 1, "error": ["EOleException"]}]})",
+     "/trace/0/error", "expected text"},
+    {R"({"trace": [{"object": "App", "member": "Level", "form": "read", "result_asked": 1,
+        "passing": [], "in": [], "out": [], "result": 1}]})",
+     "/trace/0/result_asked", "expected true or false"},
+    {R"({"lookups": -1})", "/lookups", "a count of 0 or more"},
+    {R"({"lookups": "9"})", "/lookups", "expected an integer"},
+    {R"({"messages": [{"caption": "Twinfold", "type": 48}]})", "/messages/0",
+     "missing field 'text'"},
+    {R"({"messages": [{"caption": "Twinfold", "type": -1, "text": "X."}]})", "/messages/0/type",
+     "a message box type of 32 bits"},
+    {R"({"exit_code": "0"})", "/exit_code", "expected an integer"},
+    {R"({"reason": 9})", "/reason", "expected text"},
 };
 
+// Faults that only the text of a file shows: numbers that no double holds,
+// even where nothing reads them, keys given twice, and broken text inside
+// the lists that are read one entry at a time.
+const BadFile kBadTexts[] = {
+    {R"({"level": {"sectors": [{"vertices": [[0, 0, 1e400]]}]}})",
+     "/level/sectors/0/vertices/0/2", "the number 1e400 is beyond the range of a double"},
+    {R"({"host": {"version": -1e400}})", "/host/version", "-1e400 is beyond the range"},
+    {R"({"trace": [{"object": "App", "in": [1, 2e308]}]})", "/trace/0/in/1",
+     "2e308 is beyond the range of a double"},
+    {R"({"comment": "x", "reason": "y", "lookups": 1e999})", "/lookups", "beyond the range"},
+    {R"({"host": {"map_mode": 1, "map_mode": 2}})", "/host/map_mode",
+     "field 'map_mode' given twice"},
+    {R"({"level": {}, "level": {}})", "/level", "field 'level' given twice"},
+    {R"({"level": {"things": [{}, {"layer": 1, "template": "a", "layer": 2}]}})",
+     "/level/things/1/layer", "field 'layer' given twice"},
+    {R"({"trace": [{"a/b": 1, "a/b": 1}]})", "/trace/0/a~1b", "given twice"},
+    {R"({"level": {"sectors": [{}, {"vertices": [[0, 0, 0] [1, 0, 0]]}]}})",
+     "/level/sectors/1/vertices/1", "not valid JSON"},
+    {R"({"level": {"lights": [{"range": 1})", "/level/lights/1", "not valid JSON"},
+    {R"({"host": {}} {})", "", "not valid JSON"},
+};
+
+// A file of this test's own (tests run side by side) that holds `text`.
+std::string FileWith(const std::string& text) {
+  const std::string path = ::testing::TempDir() + "/" +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                           ".json";
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+  return path;
+}
+
+// Each bad file is refused at the same place whether it is read whole or
+// from its file, one list entry at a time.
 TEST(ScenarioErrors, NameTheJsonPathAndWhatIsWrong) {
   for (const BadFile& bad : kBadFiles) {
     try {
@@ -139,6 +210,38 @@ TEST(ScenarioErrors, NameTheJsonPathAndWhatIsWrong) {
       EXPECT_EQ(e.where(), bad.path) << bad.text;
       EXPECT_THAT(e.what(), ::testing::HasSubstr(bad.message)) << bad.text;
     }
+    try {
+      LoadRunFile(FileWith(bad.text));
+      ADD_FAILURE() << "accepted from a file: " << bad.text;
+    } catch (const ScenarioError& e) {
+      EXPECT_EQ(e.where(), bad.path) << "from a file: " << bad.text;
+      EXPECT_THAT(e.what(), ::testing::HasSubstr(bad.message)) << "from a file: " << bad.text;
+    }
+  }
+}
+
+TEST(ScenarioErrors, TextFaultsAreNamedWithTheirPlace) {
+  for (const BadFile& bad : kBadTexts) {
+    try {
+      LoadRunFile(FileWith(bad.text));
+      ADD_FAILURE() << "accepted: " << bad.text;
+    } catch (const ScenarioError& e) {
+      EXPECT_EQ(e.where(), bad.path) << bad.text;
+      EXPECT_THAT(e.what(), ::testing::HasSubstr(bad.message)) << bad.text;
+    }
+  }
+}
+
+TEST(ScenarioErrors, AnIntegerOfAHundredThousandDigitsIsQuotedByItsStart) {
+  const std::string digits(100000, '7');
+  try {
+    LoadRunFile(FileWith(R"({"faults": [{"object": "App", "member": "Version", "call": )" +
+                         digits + "}]}"));
+    ADD_FAILURE();
+  } catch (const ScenarioError& e) {
+    EXPECT_EQ(e.where(), "/faults/0/call");
+    EXPECT_THAT(e.what(), ::testing::HasSubstr("(100000 characters) is beyond the range"));
+    EXPECT_LT(std::string(e.what()).size(), 200u);
   }
 }
 

@@ -206,7 +206,7 @@ TEST_F(VokstandinTest, BadScenariosAreNamedWithTheirPlaceAndNothingIsWritten) {
       {"wrong_type.json", R"({"level": {"sectors": "x"}})", ": /level/sectors: "},
       {"unknown_vt.json", R"({"host": {"version": {"vt": "ZZ", "value": 1}}})",
        ": /host/version/vt: "},
-      {"not_json.json", R"({"level": )", ": not valid JSON"},
+      {"not_json.json", R"({"level": )", ": /level: not valid JSON"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

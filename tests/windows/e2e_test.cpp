@@ -24,6 +24,7 @@
 #include "platform/windows/wide_text.h"
 #include "plugin/vok_plugins.h"
 #include "standin/com_server/box_watcher.h"
+#include "standin/files/json_document.h"
 #include "standin/files/scenario_json.h"
 #include "tests/faults/sweep.h"
 #include "tests/render/in_process_run.h"
