@@ -28,7 +28,7 @@ EditorState& Session::state() { return impl_->core->scenario.state; }
 const Scenario& Session::before() const { return impl_->before; }
 const Scenario& Session::now() const { return impl_->core->scenario; }
 Scenario Session::Snapshot() const { return impl_->core->scenario; }
-const std::vector<TraceEntry>& Session::trace() const { return impl_->core->trace; }
+const Trace& Session::trace() const { return impl_->core->trace; }
 int Session::lookups() const { return impl_->core->lookups; }
 
 }  // namespace standin

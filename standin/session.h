@@ -12,7 +12,7 @@
 #include "host/dispatch.h"
 #include "standin/model/model.h"
 #include "standin/model/scenario.h"
-#include "standin/objects/trace_entry.h"
+#include "standin/objects/trace.h"
 
 namespace standin {
 
@@ -38,7 +38,7 @@ class Session {
   const Scenario& before() const;  // the scenario as it was loaded
   const Scenario& now() const;     // the scenario as it stands now
   Scenario Snapshot() const;       // a copy of now()
-  const std::vector<TraceEntry>& trace() const;
+  const Trace& trace() const;
   int lookups() const;  // name lookups, counted apart from the invocations
 
  private:

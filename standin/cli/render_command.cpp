@@ -33,18 +33,6 @@ void WriteRunPicture(const RunRecord& run, const std::string& svg_path) {
   std::cerr << "vokstandin: picture written to " << svg_path << '\n';
 }
 
-void WriteRunPicture(const nlohmann::ordered_json& result, const std::string& name,
-                     const std::string& svg_path) {
-  RunRecord run;
-  try {
-    run = standin::render::RunRecordFromJson(nlohmann::json(result),
-                                             std::filesystem::path(name).filename().string());
-  } catch (const standin::ScenarioError& e) {
-    throw CommandError(kExitRunFailed, "cannot draw the result: " + ScenarioErrorText(name, e));
-  }
-  WriteRunPicture(run, svg_path);
-}
-
 Command AddRenderCommand(CLI::App& app) {
   struct Options {
     std::string file;

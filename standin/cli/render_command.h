@@ -2,7 +2,6 @@
 // file with the one way of reporting a bad one, and writing its picture.
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <string>
 
 #include "standin/render/run_record.h"
@@ -15,9 +14,5 @@ standin::render::RunRecord LoadRunFile(const std::string& path);
 // Draws the run and writes the picture. Raises CommandError (the run
 // failed) when the picture cannot be written.
 void WriteRunPicture(const standin::render::RunRecord& run, const std::string& svg_path);
-
-// The same for a result that `run` has just made; `name` names its scenario.
-void WriteRunPicture(const nlohmann::ordered_json& result, const std::string& name,
-                     const std::string& svg_path);
 
 }  // namespace vokstandin

@@ -13,6 +13,10 @@
 namespace vokstandin {
 
 void WriteFileWhole(const std::string& path, const std::string& text) {
+  WriteFileWhole(path, [&](std::ostream& out) { out << text; });
+}
+
+void WriteFileWhole(const std::string& path, const std::function<void(std::ostream&)>& write) {
   namespace fs = std::filesystem;
   const fs::path target(path);
   const fs::path temporary = target.parent_path() / ("." + target.filename().string() + "." +
@@ -22,7 +26,14 @@ void WriteFileWhole(const std::string& path, const std::string& text) {
     if (!out) {
       throw CommandError(kExitRunFailed, "cannot write '" + path + "': " + std::strerror(errno));
     }
-    out << text;
+    try {
+      write(out);
+    } catch (...) {
+      out.close();
+      std::error_code ignored;
+      fs::remove(temporary, ignored);
+      throw;
+    }
     out.flush();
     if (!out) {
       std::error_code ignored;

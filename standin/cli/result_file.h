@@ -1,6 +1,8 @@
 // Writing a result file whole or not at all.
 #pragma once
 
+#include <functional>
+#include <iosfwd>
 #include <string>
 
 namespace vokstandin {
@@ -9,5 +11,7 @@ namespace vokstandin {
 // place once complete, so that a failed write leaves no half a file.
 // Raises CommandError (the run failed) saying why it cannot write.
 void WriteFileWhole(const std::string& path, const std::string& text);
+// The same for a file too long to hold as text: `write` writes it.
+void WriteFileWhole(const std::string& path, const std::function<void(std::ostream&)>& write);
 
 }  // namespace vokstandin

@@ -98,13 +98,22 @@ int Run(const RunOptions& options) {
   } else {
     std::cerr << "vokstandin: " << options.plugin << ": " << outcome.failure << '\n';
   }
-  nlohmann::ordered_json result =
-      standin::ResultJson(session.before(), session.now(), session.trace(), session.lookups(),
-                          outcome.messages, outcome.exit_code);
-  if (!outcome.exit_code) result["reason"] = outcome.failure;
-  WriteFileWhole(out, standin::JsonText(result));
+  const std::string reason = outcome.exit_code ? std::string() : outcome.failure;
+  WriteFileWhole(out, [&](std::ostream& file) {
+    standin::WriteResultJson(file, session.before(), session.now(), session.trace(),
+                             session.lookups(), outcome.messages, outcome.exit_code, reason);
+  });
   std::cerr << "vokstandin: result written to " << out << '\n';
-  if (!options.svg.empty()) WriteRunPicture(result, options.scenario, options.svg);
+  if (!options.svg.empty()) {
+    standin::render::RunRecord run;
+    run.name = std::filesystem::path(options.scenario).filename().string();
+    run.before = session.before();
+    run.after = session.now();
+    run.messages = outcome.messages;
+    run.exit_code = outcome.exit_code;
+    run.trace_size = session.trace().size();
+    WriteRunPicture(run, options.svg);
+  }
   if (!outcome.exit_code) return kExitRunFailed;
   return *outcome.exit_code;
 }

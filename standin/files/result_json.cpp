@@ -1,12 +1,13 @@
 #include "standin/files/result_json.h"
 
-#include "standin/files/scenario_json.h"
+#include <ostream>
+
+#include "standin/files/json_layout.h"
+#include "standin/files/model_layout.h"
 #include "standin/files/typed_value_json.h"
 
 namespace standin {
 namespace {
-
-using nlohmann::ordered_json;
 
 const char* PassingName(host::Passing passing) {
   switch (passing) {
@@ -20,46 +21,167 @@ const char* PassingName(host::Passing passing) {
   return "";
 }
 
-ordered_json Values(const std::vector<Variant>& values) {
-  ordered_json out = ordered_json::array();
-  for (const Variant& v : values) out.push_back(TypedValueToJson(v));
-  return out;
+// A value of the trace as the files write it; an object by its label.
+void LayOutTraced(JsonLayout& layout, const Trace& trace, const Trace::Value& value) {
+  switch (value.held) {
+    case Trace::Value::Text:
+      return layout.String(trace.text(value.ref));
+    case Trace::Value::Label:
+      layout.BeginObject();
+      layout.Key("vt"), layout.String(host::TypeName(host::VarType::Object));
+      layout.Key("value"), layout.String(trace.text(value.ref));
+      return layout.End();
+    case Trace::Value::Payload:
+      return LayOutTypedValue(layout, trace.ToVariant(value));
+  }
 }
 
-ordered_json TraceJson(const TraceEntry& e) {
-  ordered_json out;
-  out["object"] = e.object;
-  out["member"] = e.member;
-  out["form"] = host::CallFormName(e.form);
-  out["result_asked"] = e.result_asked;
-  ordered_json passing = ordered_json::array();
-  for (host::Passing p : e.passing) passing.push_back(PassingName(p));
-  out["passing"] = passing;
-  out["in"] = Values(e.args_in);
-  out["out"] = Values(e.args_out);
-  out["result"] = TypedValueToJson(e.result);
-  if (!e.error.empty()) out["error"] = e.error;
-  return out;
+void LayOutTraceEntry(JsonLayout& layout, const Trace& trace, std::size_t i) {
+  const Trace::Entry& e = trace.entry(i);
+  const std::size_t first = e.first;
+  const std::size_t arguments = e.arguments;
+  layout.BeginObject();
+  layout.Key("object"), layout.String(trace.text(e.object));
+  layout.Key("member"), layout.String(trace.text(e.member));
+  layout.Key("form"), layout.String(host::CallFormName(static_cast<host::CallForm>(e.form)));
+  layout.Key("result_asked"), layout.Bool(e.result_asked);
+  layout.Key("passing"), layout.BeginArray();
+  for (std::size_t a = 0; a < arguments; ++a)
+    layout.String(PassingName(static_cast<host::Passing>(trace.value(first + a).passing)));
+  layout.End();
+  layout.Key("in"), layout.BeginArray();
+  for (std::size_t a = 0; a < arguments; ++a) LayOutTraced(layout, trace, trace.value(first + a));
+  layout.End();
+  // By-value arguments come out as they went in; the by-reference ones
+  // follow the inputs.
+  layout.Key("out"), layout.BeginArray();
+  std::size_t by_ref = first + arguments;
+  for (std::size_t a = 0; a < arguments; ++a) {
+    const Trace::Value& in = trace.value(first + a);
+    const bool by_value = static_cast<host::Passing>(in.passing) == host::Passing::ByValue;
+    LayOutTraced(layout, trace, by_value ? in : trace.value(by_ref++));
+  }
+  layout.End();
+  layout.Key("result"), LayOutTraced(layout, trace, trace.value(by_ref));
+  if (e.failed) layout.Key("error"), layout.String(trace.error(i));
+  layout.End();
+}
+
+// `"key": ` at the start of a line indented by `indent`; the column after it.
+std::size_t WriteKey(JsonSink& out, std::size_t indent, std::string_view key) {
+  std::string text;
+  AppendJsonString(key, text);
+  text += ": ";
+  out.Indent(indent);
+  out << text;
+  return indent + text.size();
+}
+
+// A small part of the file: laid out whole by `lay_out` and written.
+template <class LayOut>
+void WriteValue(JsonSink& out, JsonLayout& layout, std::size_t indent, std::size_t column,
+                LayOut lay_out) {
+  layout.Clear();
+  lay_out();
+  layout.Print(indent, column, out);
+}
+
+// The level, list by list; on one line only where all of it fits.
+void WriteLevel(JsonSink& out, JsonLayout& layout, const Level& level, std::size_t indent,
+                std::size_t column) {
+  auto sector = [&](JsonLayout& l, std::size_t i) { LayOutSector(l, level.sectors[i]); };
+  auto thing = [&](JsonLayout& l, std::size_t i) { LayOutThing(l, level.things[i]); };
+  auto light = [&](JsonLayout& l, std::size_t i) { LayOutLight(l, level.lights[i]); };
+  const std::size_t room = kJsonLineWidth - std::min(column, kJsonLineWidth);
+  // The level fits on one line only when its lists are short: lay it out
+  // until it does not fit.
+  layout.Clear();
+  layout.BeginObject();
+  bool fits = true;
+  auto lay_out = [&](std::string_view key, std::size_t count, auto add) {
+    layout.Key(key), layout.BeginArray();
+    for (std::size_t i = 0; i < count && fits; ++i) {
+      add(layout, i);
+      fits = layout.width() <= room;
+    }
+    layout.End();
+    fits = fits && layout.width() <= room;
+  };
+  lay_out("sectors", level.sectors.size(), sector);
+  if (fits) lay_out("things", level.things.size(), thing);
+  if (fits) lay_out("lights", level.lights.size(), light);
+  if (fits) {
+    layout.End();
+    layout.Print(indent, column, out);
+    return;
+  }
+  out << "{\n";
+  column = WriteKey(out, indent + 2, "sectors");
+  WriteList(out, level.sectors.size(), indent + 2, column, layout, sector);
+  out << ",\n";
+  column = WriteKey(out, indent + 2, "things");
+  WriteList(out, level.things.size(), indent + 2, column, layout, thing);
+  out << ",\n";
+  column = WriteKey(out, indent + 2, "lights");
+  WriteList(out, level.lights.size(), indent + 2, column, layout, light);
+  out << '\n';
+  out.Indent(indent);
+  out << '}';
+}
+
+void LayOutMessages(JsonLayout& layout, const std::vector<platform::ShownMessage>& messages) {
+  layout.BeginArray();
+  for (const platform::ShownMessage& m : messages) {
+    layout.BeginObject();
+    layout.Key("caption"), layout.String(m.caption);
+    layout.Key("type"), layout.Unsigned(m.type);
+    layout.Key("text"), layout.String(m.text);
+    layout.End();
+  }
+  layout.End();
 }
 
 }  // namespace
 
-ordered_json ResultJson(const Scenario& before, const Scenario& now,
-                        const std::vector<TraceEntry>& trace, int lookups,
-                        const std::vector<platform::ShownMessage>& messages,
-                        std::optional<int> exit_code) {
-  ordered_json out;
-  out["before"] = {{"host", HostToJson(before.state)}, {"level", LevelToJson(before.level)}};
-  out["host"] = HostToJson(now.state);
-  out["level"] = LevelToJson(now.level);
-  out["trace"] = ordered_json::array();
-  for (const TraceEntry& e : trace) out["trace"].push_back(TraceJson(e));
-  out["lookups"] = lookups;
-  out["messages"] = ordered_json::array();
-  for (const platform::ShownMessage& m : messages)
-    out["messages"].push_back({{"caption", m.caption}, {"type", m.type}, {"text", m.text}});
-  out["exit_code"] = exit_code ? ordered_json(*exit_code) : ordered_json(nullptr);
-  return out;
+void WriteResultJson(std::ostream& stream, const Scenario& before, const Scenario& now,
+                     const Trace& trace, int lookups,
+                     const std::vector<platform::ShownMessage>& messages,
+                     std::optional<int> exit_code, std::string_view reason) {
+  JsonSink out(stream);
+  JsonLayout layout;
+  // The file and "before" never fit on one line: the host's state alone
+  // is longer than a line.
+  out << "{\n";
+  WriteKey(out, 2, "before");
+  out << "{\n";
+  WriteValue(out, layout, 4, WriteKey(out, 4, "host"), [&] { LayOutHost(layout, before.state); });
+  out << ",\n";
+  WriteLevel(out, layout, before.level, 4, WriteKey(out, 4, "level"));
+  out << "\n  },\n";
+  WriteValue(out, layout, 2, WriteKey(out, 2, "host"), [&] { LayOutHost(layout, now.state); });
+  out << ",\n";
+  WriteLevel(out, layout, now.level, 2, WriteKey(out, 2, "level"));
+  out << ",\n";
+  WriteList(out, trace.size(), 2, WriteKey(out, 2, "trace"), layout,
+            [&](JsonLayout& l, std::size_t i) { LayOutTraceEntry(l, trace, i); });
+  out << ",\n";
+  WriteValue(out, layout, 2, WriteKey(out, 2, "lookups"), [&] { layout.Integer(lookups); });
+  out << ",\n";
+  WriteValue(out, layout, 2, WriteKey(out, 2, "messages"),
+             [&] { LayOutMessages(layout, messages); });
+  out << ",\n";
+  WriteValue(out, layout, 2, WriteKey(out, 2, "exit_code"), [&] {
+    if (exit_code)
+      layout.Integer(*exit_code);
+    else
+      layout.Null();
+  });
+  if (!reason.empty()) {
+    out << ",\n";
+    WriteValue(out, layout, 2, WriteKey(out, 2, "reason"), [&] { layout.String(reason); });
+  }
+  out << "\n}\n";
+  out.Flush();
 }
 
 }  // namespace standin

@@ -1,22 +1,26 @@
-// The result file of a run.
+// The result file of a run, written as it is made: the trace entry by
+// entry, the level object by object, so that no tree of the whole file is
+// ever held.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <iosfwd>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/message_box.h"
 #include "standin/model/scenario.h"
-#include "standin/objects/trace_entry.h"
+#include "standin/objects/trace.h"
 
 namespace standin {
 
-// The result file: the host and level before the run and now, the trace,
-// the name lookups, the messages shown and the exit code (null when there
-// is none).
-nlohmann::ordered_json ResultJson(const Scenario& before, const Scenario& now,
-                                  const std::vector<TraceEntry>& trace, int lookups,
-                                  const std::vector<platform::ShownMessage>& messages,
-                                  std::optional<int> exit_code);
+// Writes the result file: the host and level before the run and now, the
+// trace, the name lookups, the messages shown, the exit code (null when
+// there is none) and, when given, the reason why the run did not end in
+// order. The text is that of JsonText for the same document.
+void WriteResultJson(std::ostream& out, const Scenario& before, const Scenario& now,
+                     const Trace& trace, int lookups,
+                     const std::vector<platform::ShownMessage>& messages,
+                     std::optional<int> exit_code, std::string_view reason = {});
 
 }  // namespace standin

@@ -3,7 +3,9 @@
 #include <string_view>
 
 #include "standin/files/json_document.h"
+#include "standin/files/json_layout.h"
 #include "standin/files/json_reader.h"
+#include "standin/files/model_layout.h"
 #include "standin/files/typed_value_json.h"
 #include "standin/model/model_access.h"
 #include "standin/objects/object_model.h"
@@ -16,9 +18,6 @@ using nlohmann::ordered_json;
 
 constexpr std::int32_t kStatusFail = static_cast<std::int32_t>(0x80004005);
 
-// The names of the seven kinds of the multi-selection, in MapModeCode order.
-constexpr std::array<const char*, kSelectionKinds> kSelectionNames = {
-    "sectors", "surfaces", "vertices", "things", "edges", "lights", "frames"};
 
 // Sets `field` from `key` when the object has it.
 template <class T, class Read>
@@ -303,72 +302,11 @@ Fault ParseFault(const JsonAt& at) {
   return fault;
 }
 
-ordered_json Doubles(std::span<const double> values) {
-  ordered_json out = ordered_json::array();
-  for (double v : values) out.push_back(DoubleToJson(v));
-  return out;
-}
-ordered_json PointJson(const Vec3& p) { return Doubles(Coords(p)); }
-
-ordered_json SurfaceJson(const Surface& s) {
-  ordered_json out;
-  out["flags"] = s.flags;
-  out["geo_light_tex"] = s.geo_light_tex;
-  out["material"] = TypedValueToJson(s.material);
-  out["extra_light"] = TypedValueToJson(s.extra_light);
-  out["tx_scale"] = TypedValueToJson(s.tx_scale);
-  if (s.stored_normal) out["normal"] = PointJson(*s.stored_normal);
-  out["vertices"] = ordered_json::array();
-  for (const SurfaceVertex& v : s.vertices) {
-    out["vertices"].push_back({{"vertex", v.vertex},
-                               {"uv", Doubles(std::array{v.u, v.v})},
-                               {"light", TypedValueToJson(v.light)},
-                               {"rgb", Doubles(std::array{v.r, v.g, v.b})}});
-  }
-  return out;
-}
-
 }  // namespace
 
-ordered_json SectorToJson(const Sector& s) {
-  ordered_json out;
-  out["flags"] = TypedValueToJson(s.flags);
-  out["ambient"] = TypedValueToJson(s.ambient);
-  out["extra_light"] = TypedValueToJson(s.extra_light);
-  out["color_map"] = TypedValueToJson(s.color_map);
-  out["tint"] = Doubles(s.tint);
-  out["sound"] = TypedValueToJson(s.sound);
-  out["volume"] = TypedValueToJson(s.volume);
-  out["layer"] = TypedValueToJson(s.layer);
-  out["vertices"] = ordered_json::array();
-  for (const Vec3& v : s.vertices) out["vertices"].push_back(PointJson(v));
-  out["surfaces"] = ordered_json::array();
-  for (const Surface& surface : s.surfaces) out["surfaces"].push_back(SurfaceJson(surface));
-  return out;
-}
-
-ordered_json ThingToJson(const Thing& t) {
-  ordered_json out;
-  out["template"] = TypedValueToJson(t.template_name);
-  out["position"] = PointJson(t.position);
-  out["orient"] = PointJson(t.orient);
-  out["layer"] = TypedValueToJson(t.layer);
-  out["values"] = ordered_json::array();
-  for (const auto& [name, text] : t.values)
-    out["values"].push_back(ordered_json::array({name, text}));
-  return out;
-}
-
-ordered_json LightToJson(const Light& l) {
-  ordered_json out;
-  out["position"] = PointJson(l.position);
-  out["intensity"] = Doubles(l.intensity);
-  out["rgb"] = Doubles(l.rgb);
-  out["range"] = TypedValueToJson(l.range);
-  out["flags"] = TypedValueToJson(l.flags);
-  out["layer"] = TypedValueToJson(l.layer);
-  return out;
-}
+ordered_json SectorToJson(const Sector& sector) { return JsonOf(sector, LayOutSector); }
+ordered_json ThingToJson(const Thing& thing) { return JsonOf(thing, LayOutThing); }
+ordered_json LightToJson(const Light& light) { return JsonOf(light, LayOutLight); }
 
 namespace {
 
@@ -395,40 +333,8 @@ ordered_json FaultJson(const Fault& f) {
 
 }  // namespace
 
-ordered_json HostToJson(const EditorState& state) {
-  ordered_json out;
-  out["version"] = TypedValueToJson(state.version);
-  out["map_mode"] = TypedValueToJson(state.map_mode);
-  out["current"] = {{"sector", state.cur_sector},
-                    {"surface", state.cur_surface},
-                    {"thing", state.cur_thing},
-                    {"light", state.cur_light}};
-  ordered_json selected = ordered_json::object();
-  for (int kind = 0; kind < kSelectionKinds; ++kind)
-    selected[kSelectionNames[kind]] = state.multi_selected[kind];
-  out["multi_selected"] = selected;
-  out["undo"] = ordered_json::array();
-  for (const UndoGroup& group : state.undo) {
-    ordered_json records = ordered_json::array();
-    for (const UndoRecord& r : group.records)
-      records.push_back({{"kind", r.kind}, {"index", r.index}, {"args", r.args}});
-    out["undo"].push_back({{"name", group.name}, {"records", records}});
-  }
-  out["keys_sent"] = ordered_json::array();
-  for (const auto& [a, b] : state.keys_sent) out["keys_sent"].push_back({a, b});
-  return out;
-}
-
-ordered_json LevelToJson(const Level& level) {
-  ordered_json out;
-  out["sectors"] = ordered_json::array();
-  for (const Sector& s : level.sectors) out["sectors"].push_back(SectorToJson(s));
-  out["things"] = ordered_json::array();
-  for (const Thing& t : level.things) out["things"].push_back(ThingToJson(t));
-  out["lights"] = ordered_json::array();
-  for (const Light& l : level.lights) out["lights"].push_back(LightToJson(l));
-  return out;
-}
+ordered_json HostToJson(const EditorState& state) { return JsonOf(state, LayOutHost); }
+ordered_json LevelToJson(const Level& level) { return JsonOf(level, LayOutLevel); }
 
 namespace {
 

@@ -74,14 +74,6 @@ std::string CurrencyDecimal(std::int64_t units) {
   return negative ? "-" + text : text;
 }
 
-using nlohmann::ordered_json;
-
-ordered_json Typed(VarType type) { return ordered_json{{"vt", host::TypeName(type)}}; }
-
-ordered_json Typed(VarType type, ordered_json value) {
-  return ordered_json{{"vt", host::TypeName(type)}, {"value", std::move(value)}};
-}
-
 Variant ParseTyped(const JsonAt& at) {
   at.ExpectObject({"vt", "value"});
   const JsonAt vt = at.Field("vt");
@@ -199,51 +191,81 @@ Variant ParseTypedValue(const JsonAt& at) {
                           : "expected a value: a number, text, true/false or {\"vt\": ...}");
 }
 
-nlohmann::ordered_json TypedValueToJson(const Variant& value) {
-  switch (value.type()) {
+namespace {
+
+// {"vt": "R4", "value": ...}: the type, and the value that `value` lays out.
+template <class Value>
+void Typed(JsonLayout& layout, VarType type, Value value) {
+  layout.BeginObject();
+  layout.Key("vt"), layout.String(host::TypeName(type));
+  layout.Key("value"), value();
+  layout.End();
+}
+
+std::string StatusCodeText(std::int32_t status) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(status));
+  return text;
+}
+
+}  // namespace
+
+void LayOutTypedValue(JsonLayout& layout, const Variant& value) {
+  const VarType type = value.type();
+  switch (type) {
     case VarType::I4:
-      return static_cast<std::int32_t>(value.signed_value());
+      return layout.Integer(value.signed_value());
     case VarType::R8:
-      if (std::isfinite(value.real())) return value.real();
-      return Typed(VarType::R8, DoubleToJson(value.real()));
+      if (std::isfinite(value.real())) return layout.Double(value.real());
+      return Typed(layout, type, [&] { layout.Double(value.real()); });
     case VarType::Text:
-      return value.text();
+      return layout.String(value.text());
     case VarType::Bool:
-      return value.signed_value() != 0;
-    case VarType::Empty:
-    case VarType::Null:
-      return Typed(value.type());
+      return layout.Bool(value.signed_value() != 0);
     case VarType::I1:
     case VarType::I2:
     case VarType::I8:
     case VarType::Int:
-      return Typed(value.type(), value.signed_value());
+      return Typed(layout, type, [&] { layout.Integer(value.signed_value()); });
     case VarType::UI1:
     case VarType::UI2:
     case VarType::UI4:
     case VarType::UI8:
     case VarType::UInt:
-      return Typed(value.type(), value.unsigned_value());
+      return Typed(layout, type, [&] { layout.Unsigned(value.unsigned_value()); });
     case VarType::R4:
     case VarType::Date:
-      return Typed(value.type(), DoubleToJson(value.real()));
+      return Typed(layout, type, [&] { layout.Double(value.real()); });
     case VarType::Currency: {
       const std::int64_t units = value.signed_value();
       constexpr std::int64_t kExact = 1'000'000'000'000'000;  // 15 digits: a double holds them
-      if (units > -kExact && units < kExact)
-        return Typed(VarType::Currency, static_cast<double>(units) / kUnitsPerOne);
-      return Typed(VarType::Currency, CurrencyDecimal(units));
+      if (units > -kExact && units < kExact) {
+        return Typed(layout, type,
+                     [&] { layout.Double(static_cast<double>(units) / kUnitsPerOne); });
+      }
+      return Typed(layout, type, [&] { layout.String(CurrencyDecimal(units)); });
     }
     case VarType::Error:
-      return Typed(VarType::Error,
-                   StatusCodeToJson(static_cast<std::int32_t>(value.signed_value())));
+      return Typed(layout, type, [&] {
+        layout.String(StatusCodeText(static_cast<std::int32_t>(value.signed_value())));
+      });
     case VarType::Object: {
       const auto* object = dynamic_cast<const HostObject*>(value.object().get());
-      if (object) return Typed(VarType::Object, object->label());
-      return Typed(VarType::Object);
+      if (object) return Typed(layout, type, [&] { layout.String(object->label()); });
+      break;
     }
+    case VarType::Empty:
+    case VarType::Null:
+      break;
   }
-  return Typed(value.type());
+  // A type that takes no value, or an object that is none of the host's.
+  layout.BeginObject();
+  layout.Key("vt"), layout.String(host::TypeName(type));
+  layout.End();
+}
+
+nlohmann::ordered_json TypedValueToJson(const Variant& value) {
+  return JsonOf(value, LayOutTypedValue);
 }
 
 std::int32_t ParseStatusCode(const JsonAt& at) {
@@ -267,10 +289,6 @@ std::int32_t ParseStatusCode(const JsonAt& at) {
   at.Fail("expected a status code such as \"0x80004005\"");
 }
 
-nlohmann::ordered_json StatusCodeToJson(std::int32_t status) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(status));
-  return text;
-}
+nlohmann::ordered_json StatusCodeToJson(std::int32_t status) { return StatusCodeText(status); }
 
 }  // namespace standin

@@ -12,12 +12,15 @@
 #include <nlohmann/json.hpp>
 
 #include "host/variant.h"
+#include "standin/files/json_layout.h"
 #include "standin/files/json_reader.h"
 
 namespace standin {
 
 host::Variant ParseTypedValue(const JsonAt& at);
 nlohmann::ordered_json TypedValueToJson(const host::Variant& value);
+// The same, laid out for writing.
+void LayOutTypedValue(JsonLayout& layout, const host::Variant& value);
 
 // A status code (HRESULT): an integer (negative, or as unsigned 32 bits) or
 // a hexadecimal text "0x80004005". Written as the text.

@@ -9,9 +9,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "standin/model/scenario.h"
-#include "standin/objects/trace_entry.h"
 #include "host/dispatch.h"
+#include "standin/model/scenario.h"
+#include "standin/objects/trace.h"
 
 namespace standin {
 
@@ -20,7 +20,7 @@ struct Core {
   // For each fault of scenario.faults: the invocations (for Missing, the
   // lookups) that it has matched so far.
   std::vector<int> fault_matches;
-  std::vector<TraceEntry> trace;
+  Trace trace;
   int lookups = 0;
 
   // Whether the host tells the type of each object it hands out (its kind:

@@ -185,45 +185,39 @@ Variant HostObject::Invoke(host::MemberId id, host::CallForm form, std::span<hos
 
   const bool known = id >= 1 && static_cast<std::size_t>(id) <= MemberCount();
   const std::size_t index = known ? static_cast<std::size_t>(id) - 1 : 0;
-  TraceEntry entry;
-  entry.object = label_;
-  entry.member =
-      known ? std::string(Info(index).name) : std::string("#").append(std::to_string(id));
-  entry.form = host::MemberForm(form);
-  entry.result_asked = host::ResultAsked(form);
-  for (const host::Arg& arg : args) {
-    entry.args_in.push_back(arg.value);
-    entry.passing.push_back(arg.passing);
-  }
-  auto record = [&] {
-    for (const host::Arg& arg : args) entry.args_out.push_back(arg.value);
-    host->trace.push_back(std::move(entry));
-  };
+  const std::string unknown = known ? std::string() : std::string("#").append(std::to_string(id));
+  const std::string_view member = known ? Info(index).name : std::string_view(unknown);
+  const host::CallForm member_form = host::MemberForm(form);  // read, call or write
+  const bool result_asked = host::ResultAsked(form);
+  // The arguments as passed, before the call writes into them.
+  std::vector<Variant> args_in;
+  args_in.reserve(args.size());
+  for (const host::Arg& arg : args) args_in.push_back(arg.value);
 
+  Variant result;
   try {
     if (!known) RaiseKnownStatus(kStatusMemberNotFound);
     const MemberInfo info = Info(index);
-    if (!Supports(info.shape, info.writable, entry.form)) RaiseKnownStatus(kStatusMemberNotFound);
-    const std::size_t expected = entry.form == host::CallForm::Write ? 1 : info.arity;
+    if (!Supports(info.shape, info.writable, member_form)) RaiseKnownStatus(kStatusMemberNotFound);
+    const std::size_t expected = member_form == host::CallForm::Write ? 1 : info.arity;
     if (args.size() != expected) RaiseKnownStatus(host::kStatusBadParamCount);
-    ApplyFaults(*host, info.name, entry.form);
+    ApplyFaults(*host, info.name, member_form);
     const Answer* answer =
-        entry.form == host::CallForm::Write ? nullptr : FindAnswer(*host, info.name, args);
+        member_form == host::CallForm::Write ? nullptr : FindAnswer(*host, info.name, args);
     if (answer) {
-      entry.result = answer->value;
+      result = answer->value;
     } else {
       Arguments arguments(args);
-      entry.result = Run(index, entry.form, arguments);
+      result = Run(index, member_form, arguments);
     }
     // A caller that asked for no result gets none, and none is traced.
-    if (!entry.result_asked) entry.result = Variant();
+    if (!result_asked) result = Variant();
   } catch (...) {
-    entry.error = FailureText();
-    record();
+    host->trace.Add(label_, member, member_form, result_asked, args_in, args, Variant(),
+                    FailureText());
     throw;
   }
-  Variant result = entry.result;
-  record();
+  host->trace.Add(label_, member, member_form, result_asked, args_in, args, result, "");
   return result;
 }
 

@@ -28,17 +28,6 @@ std::int32_t CurrentOf(const EditorState& state, ObjectKind kind) {
   return -1;
 }
 
-std::size_t CountOf(const Level& level, ObjectKind kind) {
-  switch (kind) {
-    case ObjectKind::Sector:
-      return level.sectors.size();
-    case ObjectKind::Thing:
-      return level.things.size();
-    case ObjectKind::Light:
-      return level.lights.size();
-  }
-  return 0;
-}
 
 // The mode as a number the walk can compare, or nullopt for a value that
 // the plug-in cannot compare (its run ends with an error there).
@@ -66,6 +55,18 @@ constexpr RefusedMode kRefusedModes[] = {
 };
 
 }  // namespace
+
+std::size_t CountOf(const Level& level, ObjectKind kind) {
+  switch (kind) {
+    case ObjectKind::Sector:
+      return level.sectors.size();
+    case ObjectKind::Thing:
+      return level.things.size();
+    case ObjectKind::Light:
+      return level.lights.size();
+  }
+  return 0;
+}
 
 const char* KindName(ObjectKind kind) {
   switch (kind) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "standin/files/model_layout.h"
 #include "standin/render/copy_checks.h"
 #include "standin/render/copy_pairs.h"
 #include "standin/render/show.h"
@@ -13,29 +14,21 @@ namespace {
 constexpr const char* kFinished = "TWINFOLD HAS FINISHED.";
 constexpr const char* kUndoGroup = "Twinfold";
 
-std::size_t CountOf(const Level& level, ObjectKind kind) {
-  switch (kind) {
-    case ObjectKind::Sector:
-      return level.sectors.size();
-    case ObjectKind::Thing:
-      return level.things.size();
-    case ObjectKind::Light:
-      return level.lights.size();
-  }
-  return 0;
-}
-
 // An object as the files write it, type and all.
-nlohmann::ordered_json ObjectJson(const Level& level, ObjectKind kind, std::size_t index) {
+std::string ObjectText(const Level& level, ObjectKind kind, std::size_t index) {
+  JsonLayout layout;
   switch (kind) {
     case ObjectKind::Sector:
-      return SectorToJson(level.sectors[index]);
+      LayOutSector(layout, level.sectors[index]);
+      break;
     case ObjectKind::Thing:
-      return ThingToJson(level.things[index]);
+      LayOutThing(layout, level.things[index]);
+      break;
     case ObjectKind::Light:
-      return LightToJson(level.lights[index]);
+      LayOutLight(layout, level.lights[index]);
+      break;
   }
-  return {};
+  return layout.OneLineText();
 }
 
 CopyCheck CheckPair(const Plane& plane, const CopyPair& pair, const Level& before,
@@ -60,7 +53,7 @@ bool SourceExists(const Level& level, const CopyPair& pair) {
 bool Unchanged(const RunRecord& run, ObjectKind kind, std::int32_t index) {
   const auto i = static_cast<std::size_t>(index);
   return i < CountOf(run.after->level, kind) &&
-         ObjectJson(run.before.level, kind, i) == ObjectJson(run.after->level, kind, i);
+         ObjectText(run.before.level, kind, i) == ObjectText(run.after->level, kind, i);
 }
 
 CheckRow PairRow(const RunRecord& run, const std::optional<Plane>& plane, const CopyPair& pair) {

@@ -38,7 +38,7 @@ class MirrorSectorTest : public StandinTest {
   }
 };
 
-std::vector<std::int32_t> MapModesWritten(const std::vector<standin::TraceEntry>& trace) {
+std::vector<std::int32_t> MapModesWritten(const standin::Trace& trace) {
   std::vector<std::int32_t> modes;
   for (const standin::TraceEntry& e : trace) {
     if (e.member == "MapMode" && e.form == CallForm::Write) {

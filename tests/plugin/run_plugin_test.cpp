@@ -46,7 +46,7 @@ Expected NMultiSelected(std::int32_t kind) {
 const Expected kMapMode{"App", CallForm::Read, "MapMode"};
 
 // The calls that RunPlugin makes itself: those before the plane capture.
-std::vector<std::string> CallsBeforeMirroring(const std::vector<standin::TraceEntry>& trace) {
+std::vector<std::string> CallsBeforeMirroring(const standin::Trace& trace) {
   std::vector<std::string> lines = TraceLines(trace);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (trace[i].member == "GetCurSF") lines.resize(i);

@@ -42,7 +42,7 @@ Passed Out() {
   return p;
 }
 
-std::vector<std::string> TraceLines(const std::vector<standin::TraceEntry>& trace,
+std::vector<std::string> TraceLines(const standin::Trace& trace,
                                     std::size_t first, const std::vector<Expected>& pattern) {
   std::vector<std::string> lines;
   for (std::size_t n = first; n < trace.size(); ++n) {
@@ -73,7 +73,7 @@ std::vector<std::string> ExpectedLines(const std::vector<Expected>& calls) {
   return lines;
 }
 
-int CountCalls(const std::vector<standin::TraceEntry>& trace, std::string_view member) {
+int CountCalls(const standin::Trace& trace, std::string_view member) {
   return static_cast<int>(
       std::count_if(trace.begin(), trace.end(), [&](const auto& e) { return e.member == member; }));
 }

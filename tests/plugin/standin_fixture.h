@@ -56,13 +56,13 @@ struct Expected {
 //   Level call GetSector(ref I4 2)
 //   App call SendKey(I4 0, I4 65), no result
 // Where `pattern` expects an Out at an argument, the line shows "ref ?".
-std::vector<std::string> TraceLines(const std::vector<standin::TraceEntry>& trace,
+std::vector<std::string> TraceLines(const standin::Trace& trace,
                                     std::size_t first = 0,
                                     const std::vector<Expected>& pattern = {});
 std::vector<std::string> ExpectedLines(const std::vector<Expected>& calls);
 
 // How many calls of `member` the trace holds (on any object).
-int CountCalls(const std::vector<standin::TraceEntry>& trace, std::string_view member);
+int CountCalls(const standin::Trace& trace, std::string_view member);
 
 // A case of a table of cases prints as its name.
 template <class Case>
@@ -89,7 +89,7 @@ class StandinTest : public testing::Test {
   standin::Session& session() { return *session_; }
   standin::Level& level() { return session_->level(); }
   standin::EditorState& state() { return session_->state(); }
-  const std::vector<standin::TraceEntry>& trace() const { return session_->trace(); }
+  const standin::Trace& trace() const { return session_->trace(); }
 
   std::vector<platform::ShownMessage> messages;
 

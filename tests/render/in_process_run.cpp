@@ -1,5 +1,7 @@
 #include "tests/render/in_process_run.h"
 
+#include <sstream>
+
 #include "host/class_table.h"
 #include "platform/error.h"
 #include "platform/fpu.h"
@@ -37,8 +39,10 @@ nlohmann::json RunInProcess(const standin::Scenario& scenario) {
     HostApp.reset();
     MirrorPlane = {};
     platform::SetMessageBoxSink({});
-    return nlohmann::json(standin::ResultJson(session.before(), session.now(), session.trace(),
-                                              session.lookups(), messages, exit_code));
+    std::ostringstream result;
+    standin::WriteResultJson(result, session.before(), session.now(), session.trace(),
+                             session.lookups(), messages, exit_code);
+    return nlohmann::json::parse(result.str());
   }
 }
 

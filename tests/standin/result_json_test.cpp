@@ -2,6 +2,8 @@
 // and the exit code; it loads again as the scenario of the state after.
 #include "standin/files/result_json.h"
 
+#include <fstream>
+
 #include "standin/files/json_text.h"
 #include "standin_fixture.h"
 
@@ -38,8 +40,7 @@ TEST_F(ResultTest, HoldsTheStateBeforeAndAfterTheRun) {
   Run();
   const std::vector<platform::ShownMessage> messages = {
       {"Twinfold", 0x30, "TWINFOLD HAS FINISHED."}};
-  const nlohmann::json result = ResultJson(session_.before(), session_.now(), session_.trace(),
-                                           session_.lookups(), messages, 0);
+  const nlohmann::json result = nlohmann::json::parse(ResultText(session_, messages, 0));
 
   const Scenario before = ParseScenario(nlohmann::ordered_json{
       {"host", result["before"]["host"]}, {"level", result["before"]["level"]}});
@@ -58,21 +59,56 @@ TEST_F(ResultTest, HoldsTheStateBeforeAndAfterTheRun) {
             nlohmann::json::parse(
                 R"([{"caption": "Twinfold", "type": 48, "text": "TWINFOLD HAS FINISHED."}])"));
   EXPECT_EQ(result["exit_code"], 0);
-  EXPECT_TRUE(ResultJson(session_.before(), session_.now(), session_.trace(), session_.lookups(),
-                         {}, std::nullopt)["exit_code"]
-                  .is_null());
+  const nlohmann::json unfinished =
+      nlohmann::json::parse(ResultText(session_, {}, std::nullopt, "ended by signal 9"));
+  EXPECT_TRUE(unfinished["exit_code"].is_null());
+  EXPECT_EQ(unfinished["reason"], "ended by signal 9");
+  EXPECT_FALSE(result.contains("reason"));
 }
 
 TEST_F(ResultTest, LoadsAgainAsTheScenarioOfTheStateAfter) {
   Run();
-  const std::string text = JsonText(ResultJson(session_.before(), session_.now(), session_.trace(),
-                                               session_.lookups(), {{"Twinfold", 0x30, "X."}}, 1));
+  const std::string text = ResultText(session_, {{"Twinfold", 0x30, "X."}}, 1);
   const Scenario after = ParseScenario(nlohmann::json::parse(text));
   EXPECT_EQ(JsonText(ScenarioToJson(after)), JsonText(ScenarioToJson(session_.Snapshot())));
   ASSERT_EQ(after.level.sectors.size(), 3u);
   EXPECT_EQ(after.level.sectors[2].layer, Variant::Currency(20000));
   EXPECT_EQ(after.state.undo.size(), 1u);
   EXPECT_EQ(after.state.keys_sent.size(), 1u);
+}
+
+// The result is written part by part as it is made; the text is the one
+// that JsonText gives for the same document, for a level that fits on one
+// line and for one that does not, trace entries short and long.
+TEST_F(ResultTest, IsWrittenAsJsonTextWritesTheWholeDocument) {
+  Run();
+  Session empty(ScenarioFrom("{}"));
+  host::AutoObject(empty.App()).read("Version");
+  for (const std::string& text :
+       {ResultText(session_, {{"Twinfold", 0x30, "TWINFOLD HAS FINISHED."}}, 0),
+        ResultText(empty, {}, std::nullopt, "the plug-in was ended by signal 9")}) {
+    EXPECT_EQ(text, JsonText(nlohmann::ordered_json::parse(text)));
+  }
+}
+
+TEST_F(ResultTest, ReadsBackFromItsFileAsItReadsWhole) {
+  Run();
+  const std::string text = ResultText(session_, {{"Twinfold", 0x30, "X."}}, 1);
+  const std::string path = ::testing::TempDir() + "/read_back.result.json";
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+  const RunFile streamed = LoadRunFile(path);
+  const RunFile whole = ParseRunFile(nlohmann::json::parse(text));
+  ASSERT_TRUE(streamed.is_result());
+  EXPECT_EQ(JsonText(ScenarioToJson(*streamed.before)), JsonText(ScenarioToJson(*whole.before)));
+  EXPECT_EQ(JsonText(ScenarioToJson(streamed.scenario)), JsonText(ScenarioToJson(whole.scenario)));
+  EXPECT_EQ(JsonText(ScenarioToJson(streamed.scenario)),
+            JsonText(ScenarioToJson(session_.Snapshot())));
+  EXPECT_EQ(streamed.trace_size, session_.trace().size());
+  EXPECT_EQ(whole.trace_size, session_.trace().size());
+  EXPECT_EQ(streamed.lookups, session_.lookups());
+  EXPECT_EQ(streamed.exit_code, 1);
+  ASSERT_EQ(streamed.messages.size(), 1u);
+  EXPECT_EQ(streamed.messages[0].text, "X.");
 }
 
 TEST(JsonText, IsIndentedKeepsShortPartsOnOneLineAndSurvivesBadText) {

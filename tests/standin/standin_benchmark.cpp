@@ -70,9 +70,12 @@ void BM_ResultText(benchmark::State& state) {
   std::int32_t sector = 0, surface = 0;
   for (std::int64_t i = 0; i < state.range(0); ++i)
     app.call("GetCurSF", ByRef(sector), ByRef(surface));
-  for (auto _ : state)
-    benchmark::DoNotOptimize(standin::JsonText(standin::ResultJson(
-        session.before(), session.now(), session.trace(), session.lookups(), {}, 0)));
+  for (auto _ : state) {
+    std::ostringstream text;
+    standin::WriteResultJson(text, session.before(), session.now(), session.trace(),
+                             session.lookups(), {}, 0);
+    benchmark::DoNotOptimize(text.str());
+  }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ResultText)->Arg(100)->Arg(10000);

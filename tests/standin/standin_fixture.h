@@ -6,11 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/auto_object.h"
 #include "host/dispatch.h"
 #include "platform/error.h"
+#include "standin/files/result_json.h"
 #include "standin/files/scenario_json.h"
 #include "standin/session.h"
 
@@ -49,6 +54,16 @@ inline constexpr std::string_view kRoom = R"json({
                 "range": 3.5}]
 }
 })json";
+
+// The text of the result file of the session's run so far.
+inline std::string ResultText(const Session& session,
+                              const std::vector<platform::ShownMessage>& messages = {},
+                              std::optional<int> exit_code = 0, std::string_view reason = {}) {
+  std::ostringstream text;
+  WriteResultJson(text, session.before(), session.now(), session.trace(), session.lookups(),
+                  messages, exit_code, reason);
+  return text.str();
+}
 
 class SessionTest : public ::testing::Test {
  protected:

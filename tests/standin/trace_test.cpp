@@ -1,6 +1,8 @@
 // The call trace: every invocation with its object, member, form,
 // arguments before and after, result or failure; lookups counted apart.
-#include "standin/files/result_json.h"
+#include <limits>
+#include <memory>
+
 #include "standin_fixture.h"
 
 namespace standin::testing {
@@ -22,7 +24,7 @@ TEST_F(TraceTest, RecordsEachInvocationWithItsArgumentsBeforeAndAfter) {
   level.call("GetSector", ByRef(sector));
   app.write("MapMode", 5);
 
-  const std::vector<TraceEntry>& trace = session_.trace();
+  const Trace& trace = session_.trace();
   ASSERT_EQ(trace.size(), 4u);
   EXPECT_EQ(trace[0].object, "App");
   EXPECT_EQ(trace[0].member, "GetCurSF");
@@ -68,7 +70,7 @@ TEST_F(TraceTest, AFailedInvocationIsRecordedWithItsFailure) {
   EXPECT_NE(FailureOf([&] { app.call("NMultiSelected", "many"); }), "");
   EXPECT_NE(FailureOf([&] { app.call("SendKey", 1); }), "");
 
-  const std::vector<TraceEntry>& trace = session_.trace();
+  const Trace& trace = session_.trace();
   ASSERT_EQ(trace.size(), 4u);
   EXPECT_EQ(trace[1].member, "GetSector");
   EXPECT_EQ(trace[1].error, "EOleException: Sector index 5 out of range");
@@ -78,6 +80,82 @@ TEST_F(TraceTest, AFailedInvocationIsRecordedWithItsFailure) {
   EXPECT_THAT(trace[2].args_in, ElementsAre(Variant("many")));
   EXPECT_EQ(trace[3].member, "SendKey");
   EXPECT_EQ(trace[3].error, "EOleSysError: Invalid number of parameters.");
+}
+
+// The trace holds each value in a compact form of its own: every type
+// comes back as it went in, payload and all.
+TEST(CompactTrace, GivesBackEveryValueWithItsType) {
+  const Variant values[] = {
+      Variant(),
+      Variant::Null(),
+      Variant::I1(-128),
+      Variant::I2(-32768),
+      Variant(std::numeric_limits<std::int32_t>::min()),
+      Variant::I8(std::numeric_limits<std::int64_t>::min()),
+      Variant::Int(7),
+      Variant::UI1(255),
+      Variant::UI2(65535),
+      Variant::UI4(0xFFFFFFFFu),
+      Variant::UI8(std::numeric_limits<std::uint64_t>::max()),
+      Variant::UInt(4000000000u),
+      Variant::R4(1.5e-39f),
+      Variant(-1.7976931348623157e308),
+      Variant::Currency(std::numeric_limits<std::int64_t>::max()),
+      Variant::Date(45000.75),
+      Variant::ErrorCode(static_cast<std::int32_t>(0x80020005)),
+      Variant(true),
+      Variant(false),
+      Variant(std::string("tx\xff\0t", 5)),
+      Variant(std::string()),
+  };
+  Trace trace;
+  for (const Variant& v : values) {
+    std::vector<host::Arg> args = {{Variant(1), Passing::ByValue}, {v, Passing::ByRef}};
+    const std::vector<Variant> in = {Variant(1), Variant(-1)};
+    trace.Add("Sector[3]", "Member", CallForm::Call, true, in, args, v, "");
+  }
+  ASSERT_EQ(trace.size(), std::size(values));
+  for (std::size_t i = 0; i < trace.size(); ++i) {
+    const TraceEntry e = trace[i];
+    SCOPED_TRACE(host::TypeName(values[i].type()));
+    EXPECT_EQ(e.object, "Sector[3]");
+    EXPECT_EQ(e.result.type(), values[i].type());
+    EXPECT_EQ(e.result, values[i]);
+    EXPECT_THAT(e.args_in, ElementsAre(Variant(1), Variant(-1)));
+    EXPECT_THAT(e.args_out, ElementsAre(Variant(1), values[i]));
+    EXPECT_THAT(e.passing, ElementsAre(Passing::ByValue, Passing::ByRef));
+    EXPECT_EQ(e.error, "");
+  }
+}
+
+TEST(CompactTrace, KeepsEachFailureAndWhetherAResultWasAskedWithItsEntry) {
+  Trace trace;
+  const std::vector<host::Arg> none;
+  for (int i = 0; i < 5; ++i) {
+    const std::string error = i % 2 ? "EOleException: call " + std::to_string(i) : "";
+    trace.Add("App", "Version", CallForm::Read, i != 2, {}, none, Variant(i), error);
+  }
+  EXPECT_EQ(trace[0].error, "");
+  EXPECT_EQ(trace[1].error, "EOleException: call 1");
+  EXPECT_EQ(trace[2].error, "");
+  EXPECT_FALSE(trace[2].result_asked);
+  EXPECT_TRUE(trace[3].result_asked);
+  EXPECT_EQ(trace[3].error, "EOleException: call 3");
+  EXPECT_EQ(trace.back().result, Variant(4));
+}
+
+// An object in the trace is its label: the trace keeps no object alive.
+TEST_F(TraceTest, HoldsObjectsByTheirLabelOnly) {
+  std::weak_ptr<host::Dispatch> sector;
+  {
+    host::AutoObject level = GetLevel();
+    std::int32_t index = 1;
+    const Variant result = level.call("GetSector", host::ByRef(index));
+    sector = result.object();
+  }
+  EXPECT_TRUE(sector.expired());
+  EXPECT_THAT(ResultText(session_),
+              ::testing::HasSubstr(R"("result": {"vt": "DISPATCH", "value": "Sector[1]"})"));
 }
 
 TEST_F(TraceTest, LookupsAreCountedApartFromInvocations) {
@@ -97,8 +175,7 @@ TEST_F(TraceTest, TheResultFileShowsTheTraceWithTypesAndPassing) {
   app.read("Level").call("GetSector", ByRef(index));
   double r = 0;
   EXPECT_NE(FailureOf([&] { app.perform("GetCurSF", ByRef(r), 7); }), "");
-  const nlohmann::ordered_json result =
-      ResultJson(session_.before(), session_.now(), session_.trace(), session_.lookups(), {}, 0);
+  const nlohmann::json result = nlohmann::json::parse(ResultText(session_));
   const nlohmann::json trace = result["trace"];
   ASSERT_EQ(trace.size(), 3u);
   EXPECT_EQ(trace[1], nlohmann::json::parse(R"({"object": "Level", "member": "GetSector",

@@ -89,7 +89,7 @@ class ThingHostTest : public ::testing::Test {
 
   standin::Level& level() { return session->level(); }
   standin::EditorState& state() { return session->state(); }
-  const std::vector<standin::TraceEntry>& trace() const { return session->trace(); }
+  const standin::Trace& trace() const { return session->trace(); }
 
   // The value texts of thing `index`, in order.
   std::vector<std::string> TextsOf(std::size_t index) {

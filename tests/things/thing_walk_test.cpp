@@ -23,7 +23,7 @@ using Keys = std::vector<std::pair<std::int32_t, std::int32_t>>;
 // the multi-selection, "current -> n" for a read of the current thing, and
 // "mirror n" for each MirrorThing, n being the index it looked its source
 // up with.
-std::vector<std::string> ThingSteps(const std::vector<standin::TraceEntry>& trace) {
+std::vector<std::string> ThingSteps(const standin::Trace& trace) {
   std::vector<std::string> steps;
   bool in_mirror = false;
   for (const standin::TraceEntry& e : trace) {

@@ -1,0 +1,143 @@
+#include "standin/files/model_layout.h"
+
+#include <span>
+
+#include "standin/files/typed_value_json.h"
+
+namespace standin {
+namespace {
+
+void Doubles(JsonLayout& layout, std::span<const double> values) {
+  layout.BeginArray();
+  for (double v : values) layout.Double(v);
+  layout.End();
+}
+
+void Point(JsonLayout& layout, const Vec3& p) { Doubles(layout, std::array{p.x, p.y, p.z}); }
+
+void Integers(JsonLayout& layout, std::span<const std::int32_t> values) {
+  layout.BeginArray();
+  for (std::int32_t v : values) layout.Integer(v);
+  layout.End();
+}
+
+void LayOutSurface(JsonLayout& layout, const Surface& s) {
+  layout.BeginObject();
+  layout.Key("flags"), Integers(layout, s.flags);
+  layout.Key("geo_light_tex"), Integers(layout, s.geo_light_tex);
+  layout.Key("material"), LayOutTypedValue(layout, s.material);
+  layout.Key("extra_light"), LayOutTypedValue(layout, s.extra_light);
+  layout.Key("tx_scale"), LayOutTypedValue(layout, s.tx_scale);
+  if (s.stored_normal) layout.Key("normal"), Point(layout, *s.stored_normal);
+  layout.Key("vertices"), layout.BeginArray();
+  for (const SurfaceVertex& v : s.vertices) {
+    layout.BeginObject();
+    layout.Key("vertex"), layout.Integer(v.vertex);
+    layout.Key("uv"), Doubles(layout, std::array{v.u, v.v});
+    layout.Key("light"), LayOutTypedValue(layout, v.light);
+    layout.Key("rgb"), Doubles(layout, std::array{v.r, v.g, v.b});
+    layout.End();
+  }
+  layout.End();
+  layout.End();
+}
+
+}  // namespace
+
+void LayOutSector(JsonLayout& layout, const Sector& s) {
+  layout.BeginObject();
+  layout.Key("flags"), LayOutTypedValue(layout, s.flags);
+  layout.Key("ambient"), LayOutTypedValue(layout, s.ambient);
+  layout.Key("extra_light"), LayOutTypedValue(layout, s.extra_light);
+  layout.Key("color_map"), LayOutTypedValue(layout, s.color_map);
+  layout.Key("tint"), Doubles(layout, s.tint);
+  layout.Key("sound"), LayOutTypedValue(layout, s.sound);
+  layout.Key("volume"), LayOutTypedValue(layout, s.volume);
+  layout.Key("layer"), LayOutTypedValue(layout, s.layer);
+  layout.Key("vertices"), layout.BeginArray();
+  for (const Vec3& v : s.vertices) Point(layout, v);
+  layout.End();
+  layout.Key("surfaces"), layout.BeginArray();
+  for (const Surface& surface : s.surfaces) LayOutSurface(layout, surface);
+  layout.End();
+  layout.End();
+}
+
+void LayOutThing(JsonLayout& layout, const Thing& t) {
+  layout.BeginObject();
+  layout.Key("template"), LayOutTypedValue(layout, t.template_name);
+  layout.Key("position"), Point(layout, t.position);
+  layout.Key("orient"), Point(layout, t.orient);
+  layout.Key("layer"), LayOutTypedValue(layout, t.layer);
+  layout.Key("values"), layout.BeginArray();
+  for (const auto& [name, text] : t.values) {
+    layout.BeginArray();
+    layout.String(name), layout.String(text);
+    layout.End();
+  }
+  layout.End();
+  layout.End();
+}
+
+void LayOutLight(JsonLayout& layout, const Light& l) {
+  layout.BeginObject();
+  layout.Key("position"), Point(layout, l.position);
+  layout.Key("intensity"), Doubles(layout, l.intensity);
+  layout.Key("rgb"), Doubles(layout, l.rgb);
+  layout.Key("range"), LayOutTypedValue(layout, l.range);
+  layout.Key("flags"), LayOutTypedValue(layout, l.flags);
+  layout.Key("layer"), LayOutTypedValue(layout, l.layer);
+  layout.End();
+}
+
+void LayOutLevel(JsonLayout& layout, const Level& level) {
+  layout.BeginObject();
+  layout.Key("sectors"), layout.BeginArray();
+  for (const Sector& s : level.sectors) LayOutSector(layout, s);
+  layout.End();
+  layout.Key("things"), layout.BeginArray();
+  for (const Thing& t : level.things) LayOutThing(layout, t);
+  layout.End();
+  layout.Key("lights"), layout.BeginArray();
+  for (const Light& l : level.lights) LayOutLight(layout, l);
+  layout.End();
+  layout.End();
+}
+
+void LayOutHost(JsonLayout& layout, const EditorState& state) {
+  layout.BeginObject();
+  layout.Key("version"), LayOutTypedValue(layout, state.version);
+  layout.Key("map_mode"), LayOutTypedValue(layout, state.map_mode);
+  layout.Key("current"), layout.BeginObject();
+  layout.Key("sector"), layout.Integer(state.cur_sector);
+  layout.Key("surface"), layout.Integer(state.cur_surface);
+  layout.Key("thing"), layout.Integer(state.cur_thing);
+  layout.Key("light"), layout.Integer(state.cur_light);
+  layout.End();
+  layout.Key("multi_selected"), layout.BeginObject();
+  for (int kind = 0; kind < kSelectionKinds; ++kind)
+    layout.Key(kSelectionNames[kind]), Integers(layout, state.multi_selected[kind]);
+  layout.End();
+  layout.Key("undo"), layout.BeginArray();
+  for (const UndoGroup& group : state.undo) {
+    layout.BeginObject();
+    layout.Key("name"), layout.String(group.name);
+    layout.Key("records"), layout.BeginArray();
+    for (const UndoRecord& r : group.records) {
+      layout.BeginObject();
+      layout.Key("kind"), layout.String(r.kind);
+      layout.Key("index"), layout.Integer(r.index);
+      layout.Key("args"), Integers(layout, r.args);
+      layout.End();
+    }
+    layout.End();
+    layout.End();
+  }
+  layout.End();
+  layout.Key("keys_sent"), layout.BeginArray();
+  for (const auto& [a, b] : state.keys_sent) Integers(layout, std::array{a, b});
+  layout.End();
+  layout.End();
+}
+
+}  // namespace standin
