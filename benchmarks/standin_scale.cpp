@@ -1,0 +1,114 @@
+// How the stand-in host grows with the level: loads a scenario, runs the
+// plug-in against it in this very process and writes the result file, and
+// prints the time of each step, the host calls and the memory they took.
+// benchmarks/standin_scale.sh runs it on generated levels.
+//
+//   build/native/benchmarks/standin_scale SCENARIO RESULT
+//
+// Peak memory is the process's whole high-water mark (as /usr/bin/time -v
+// shows it); "held per host call" is what the resident size grew by while
+// the plug-in ran (the trace, and the copies the plug-in made), divided by
+// the host calls made.
+#include <sys/resource.h>
+#include <time.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <utility>
+
+#include "host/class_table.h"
+#include "platform/fpu.h"
+#include "platform/message_box.h"
+#include "platform/number_text.h"
+#include "plugin/vok_plugins.h"
+#include "standin/files/result_json.h"
+#include "standin/files/scenario_json.h"
+#include "standin/session.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The processor time this process has used, in seconds: steadier than the
+// clock on a machine that others share.
+double CpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The time a step took, by the clock and in processor time.
+struct Step {
+  Clock::time_point start = Clock::now();
+  double cpu_start = CpuSeconds();
+  double seconds = 0, cpu = 0;
+  void Stop() {
+    seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    cpu = CpuSeconds() - cpu_start;
+  }
+};
+
+// The resident set size now, in bytes (Linux).
+long long ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  long long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * 4096;
+}
+
+long long PeakBytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<long long>(usage.ru_maxrss) * 1024;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: standin_scale SCENARIO RESULT\n");
+    return 2;
+  }
+  platform::SetUpFloatingPoint();
+  platform::SetDecimalSeparator('.');
+  std::vector<platform::ShownMessage> messages;
+  platform::SetMessageBoxSink(
+      [&](std::string_view caption, std::string_view text, std::uint32_t type) {
+        messages.push_back({std::string(caption), type, std::string(text)});
+      });
+
+  Step load;
+  standin::Session session(standin::LoadScenario(argv[1]));
+  load.Stop();
+  const long long before_run = ResidentBytes();
+
+  Step run;
+  {
+    host::ClassRegistration registration("VOK.App", [&] { return session.App(); });
+    RunPlugin();
+    HostApp.reset();
+  }
+  run.Stop();
+  const long long after_run = ResidentBytes();
+  const auto calls = static_cast<long long>(session.trace().size());
+
+  Step write;
+  {
+    std::ofstream out(argv[2], std::ios::binary);
+    standin::WriteResultJson(out, session.before(), session.now(), session.trace(),
+                             session.lookups(), messages, 0);
+  }
+  write.Stop();
+
+  std::printf("host calls          %lld\n", calls);
+  for (const auto& [name, step] : {std::pair{"load", load}, {"run", run}, {"write result", write}})
+    std::printf("%-20s%.3f s (processor %.3f s)\n", name, step.seconds, step.cpu);
+  std::printf("result writing      %.1f%% of the processor time of load, run and write\n",
+              100.0 * write.cpu / (load.cpu + run.cpu + write.cpu));
+  std::printf("held per host call  %.0f bytes\n",
+              calls ? static_cast<double>(after_run - before_run) / calls : 0.0);
+  std::printf("peak memory         %.1f MB\n", PeakBytes() / 1e6);
+  return 0;
+}
