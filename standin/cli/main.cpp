@@ -37,11 +37,15 @@ int Main(int argc, char** argv) {
       AddRunCommand(app),    AddCheckCommand(app),  AddSummaryCommand(app),
       AddVerifyCommand(app), AddRenderCommand(app),
   };
+  std::string names;
+  for (const Command& command : commands)
+    names += (names.empty() ? "" : ", ") + command.subcommand->get_name();
+  if (argc < 2) {
+    throw CommandError(kExitBadInput, "a command is required; the commands are " + names +
+                                          " (vokstandin --help says what each does)");
+  }
   if (const std::string unknown = UnknownCommand(argc, argv, commands, std::size(commands));
       !unknown.empty()) {
-    std::string names;
-    for (const Command& command : commands)
-      names += (names.empty() ? "" : ", ") + command.subcommand->get_name();
     throw CommandError(kExitBadInput, "unknown command '" + unknown + "'; the commands are " +
                                           names + " (vokstandin --help says what each does)");
   }
