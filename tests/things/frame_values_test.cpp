@@ -103,10 +103,10 @@ TEST_F(FrameValuesTest, CopiesAFrameTextThatLacksADelimiterAsItWas) {
   const std::vector<std::string> malformed = {
       "",          "none", "1/2/3:0",
       "(",         "(1/2", "(1/2/3",
-      "(1:2/3/4)", "(a/b", "(" + std::string(300, '1'),
+      "(1:2/3/4)", "(a/b", std::string(1, '(').append(300, '1'),
   };
   for (const std::string& text : malformed) {
-    SCOPED_TRACE("text: " + text.substr(0, 80));
+    SCOPED_TRACE(std::string("text: ").append(text, 0, 80));
     // As the first value, and after a frame value that set numbers and a tail.
     EXPECT_EQ(MirrorWith({{"Frame", text}}), (Values{{"Frame", text}}));
     EXPECT_EQ(MirrorWith({{"Frame", "(1/2/3:tail)"}, {"Frame", text}}),
