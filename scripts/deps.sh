@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages that a build needs are installed.
-# Usage: scripts/deps.sh GROUP...   (groups: native, windows, browser)
+# Usage: scripts/deps.sh GROUP...   (groups: native, windows, browser, bench)
 # As root it installs what is missing; otherwise it names what to install.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,6 +10,7 @@ packages_for() {
     native) echo "cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev zlib1g-dev" ;;
     windows) echo "g++-mingw-w64-x86-64 wine wine64" ;;
     browser) echo "chromium" ;;
+    bench) echo "python3" ;;
     *) echo "deps.sh: unknown group '$1'" >&2; exit 2 ;;
   esac
 }
