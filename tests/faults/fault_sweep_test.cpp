@@ -34,16 +34,22 @@ class FaultSweepTest : public testing::TestWithParam<SweptLevel> {
     ASSERT_EQ(clean_.at("messages").back().at("text"), "TWINFOLD HAS FINISHED.");
   }
 
-  // Runs every injection, collecting what is wrong with each run.
+  // Runs every injection (every kStride-th of them), collecting what is
+  // wrong with each run.
   void Sweep(const std::vector<Injection>& injections, const char* what) {
     std::vector<std::string> problems;
-    for (const Injection& injection : injections) {
-      const json run = render_test::RunInProcess(WithFault(scenario_, injection));
-      for (std::string& p : CheckFaultedRun(clean_, run, injection, "")) problems.push_back(p);
+    std::size_t runs = 0;
+    for (std::size_t i = 0; i < injections.size(); i += kStride, ++runs) {
+      const json run = render_test::RunInProcess(WithFault(scenario_, injections[i]));
+      for (std::string& p : CheckFaultedRun(clean_, run, injections[i], "")) problems.push_back(p);
     }
-    std::cout << GetParam().name << ": " << injections.size() << " runs, " << what << "\n";
-    EXPECT_TRUE(problems.empty()) << Summary(problems, injections.size());
+    std::cout << GetParam().name << ": " << runs << " runs, " << what << "\n";
+    EXPECT_TRUE(problems.empty()) << Summary(problems, runs);
   }
+
+  // Every injection; under the sanitizers, where a run costs twenty times
+  // as much, every 23rd (odd, so that both kinds of failed call come up).
+  static constexpr std::size_t kStride = TWINFOLD_SWEEP_STRIDE;
 
   standin::Scenario scenario_;
   json clean_;
