@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "host/member_ids.h"
+#include "host/status.h"
 #include "host/variant.h"
 
 namespace host {
@@ -65,8 +66,8 @@ class Dispatch {
 
   // Invokes a looked-up member. Arguments are in the caller's order (first
   // argument first). A form that asks for no result gives Empty. A failure
-  // is raised as EOleException (the host's own exception, see
-  // RaiseHostException) or EOleSysError (a failed status).
+  // is raised as EOleException (the host's own exception) or EOleSysError
+  // (a failed status), see host/status.h.
   virtual Variant Invoke(MemberId id, CallForm form, std::span<Arg> args) = 0;
 
   // The table of member ids that a reference to this object uses: one table
@@ -86,22 +87,5 @@ class Dispatch {
   std::once_flag own_ids_once_;
   SharedMemberIds own_ids_;
 };
-
-// Raises the host's exception as EOleException, its description trimmed of
-// trailing control characters, blanks and full stops.
-[[noreturn]] void RaiseHostException(std::string_view description);
-
-// Raises a failed status as EOleSysError with the system's text for it, or
-// "OLE error %.8x" when there is none.
-[[noreturn]] void RaiseStatus(std::int32_t status, std::string_view system_text);
-
-// Well-known status codes (HRESULTs) shared by the backends.
-inline constexpr std::int32_t kStatusClassNotRegistered = static_cast<std::int32_t>(0x80040154);
-inline constexpr std::int32_t kStatusInvalidClassString = static_cast<std::int32_t>(0x800401F3);
-inline constexpr std::int32_t kStatusServerUnavailable = static_cast<std::int32_t>(0x800706BA);
-inline constexpr std::int32_t kStatusTypeMismatch = static_cast<std::int32_t>(0x80020005);
-inline constexpr std::int32_t kStatusBadParamCount = static_cast<std::int32_t>(0x8002000E);
-inline constexpr std::int32_t kStatusUnknownName = static_cast<std::int32_t>(0x80020006);
-inline constexpr std::int32_t kStatusException = static_cast<std::int32_t>(0x80020009);
 
 }  // namespace host

@@ -1,13 +1,9 @@
 #include "host/com/unique_variant.h"
 
-#include "platform/error.h"
+#include "host/status.h"
 #include "platform/windows/wide_text.h"
 
 namespace host::com {
-
-namespace {
-constexpr std::int32_t kStatusOutOfMemory = static_cast<std::int32_t>(0x8007000E);
-}
 
 Bstr::Bstr(std::string_view utf8) : b_(NewBstr(utf8)) {}
 
@@ -19,7 +15,7 @@ std::string BstrToUtf8(BSTR text) {
 BSTR NewBstr(std::string_view utf8) {
   const std::wstring wide = platform::windows::Widen(utf8);
   BSTR b = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
-  if (!b) platform::RaiseOleSysError("Not enough memory", kStatusOutOfMemory);
+  if (!b) RaiseKnownStatus(kStatusOutOfMemory);
   return b;
 }
 

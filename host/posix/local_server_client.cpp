@@ -21,6 +21,7 @@
 #include "host/posix/rendezvous.h"
 #include "host/posix/unique_fd.h"
 #include "host/posix/wire.h"
+#include "host/status.h"
 
 namespace host::posix {
 namespace {
@@ -32,14 +33,7 @@ std::atomic<std::int64_t> reply_timeout_ms{kDefaultReplyTimeout.count()};
 std::mutex sought_mutex;
 std::string sought_socket;
 
-[[noreturn]] void RaiseUnavailable() {
-  RaiseStatus(kStatusServerUnavailable, kServerUnavailableText);
-}
-
-[[noreturn]] void RaiseFailure(const wire::FailedReply& failure) {
-  if (failure.kind == wire::FailureKind::Exception) RaiseHostException(failure.description);
-  RaiseStatus(failure.status, failure.description);
-}
+[[noreturn]] void RaiseUnavailable() { RaiseKnownStatus(kStatusServerUnavailable); }
 
 class Proxy;
 
@@ -61,7 +55,7 @@ class Connection : public std::enable_shared_from_this<Connection>, private wire
     }
     std::string payload, error;
     const ReceiveResult received = Transfer(frame, payload, error);
-    if (received == ReceiveResult::TimedOut) RaiseStatus(kStatusTimeout, kTimeoutText);
+    if (received == ReceiveResult::TimedOut) RaiseKnownStatus(kStatusTimeout);
     if (received == ReceiveResult::Malformed) RaiseProtocolError(error);
     if (received != ReceiveResult::Frame) RaiseUnavailable();
     try {
@@ -98,9 +92,7 @@ class Connection : public std::enable_shared_from_this<Connection>, private wire
   // A reply that makes no sense: the stream cannot be trusted any more.
   [[noreturn]] void RaiseProtocolError(const std::string& what) {
     MarkBroken();
-    std::string text = kProtocolErrorText;
-    text.back() = ':';
-    RaiseStatus(kStatusProtocolError, text + " " + what + ".");
+    RaiseStatus(kStatusProtocolError, StatusTextWith(kStatusProtocolError, what));
   }
 
   // The proxy of a handle received: the one that holds it already, else a
@@ -245,7 +237,8 @@ wire::Handle Connection::ToHandle(const ObjectRef& object) {
   if (proxy == nullptr || proxy->connection() != this) {
     RaiseStatus(
         kStatusTypeMismatch,
-        "Type mismatch: the object does not belong to the host and cannot be passed to it.");
+        StatusTextWith(kStatusTypeMismatch,
+                       "the object does not belong to the host and cannot be passed to it"));
   }
   return proxy->handle();
 }
@@ -254,7 +247,7 @@ UniqueFd ConnectSocket(std::string_view prog_id) {
   std::string path;
   try {
     if (!CheckDirectory(RendezvousDirectory())) {
-      RaiseStatus(kStatusClassNotRegistered, kClassNotRegisteredText);
+      RaiseKnownStatus(kStatusClassNotRegistered);
     }
     path = SocketPath(prog_id);
   } catch (const RendezvousError& e) {
@@ -270,11 +263,11 @@ UniqueFd ConnectSocket(std::string_view prog_id) {
     rc = ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
   } while (rc != 0 && errno == EINTR);
   if (rc != 0) {
-    if (errno == ENOENT) RaiseStatus(kStatusClassNotRegistered, kClassNotRegisteredText);
+    if (errno == ENOENT) RaiseKnownStatus(kStatusClassNotRegistered);
     if (errno == EACCES || errno == EPERM) {
       RaiseStatus(kStatusAccessDenied, "Access to " + path + " is denied.");
     }
-    if (errno == EAGAIN || errno == EWOULDBLOCK) RaiseStatus(kStatusTimeout, kTimeoutText);
+    if (errno == EAGAIN || errno == EWOULDBLOCK) RaiseKnownStatus(kStatusTimeout);
     RaiseUnavailable();
   }
   return fd;
@@ -292,7 +285,7 @@ namespace host::backend {
 
 ObjectRef CreateLocalServerObject(std::string_view prog_id) {
   using namespace host::posix;
-  if (prog_id.empty()) RaiseStatus(kStatusInvalidClassString, "Invalid class string");
+  if (prog_id.empty()) RaiseKnownStatus(kStatusInvalidClassString);
   UniqueFd fd;
   try {
     fd = ConnectSocket(prog_id);

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "host/dispatch.h"
+#include "host/status.h"
 #include "host/variant.h"
 
 namespace host::wire {
@@ -118,16 +119,9 @@ struct InvokedReply {
   std::vector<Variant> outputs;
 };
 
-enum class FailureKind : std::uint8_t {
-  Exception = 1,  // the host's own exception: the description is the host's
-  Status = 2,     // a failed status: the code and the system's text for it
-};
-
-struct FailedReply {
-  FailureKind kind = FailureKind::Status;
-  std::int32_t status = 0;
-  std::string description;
-};
+// A failure as host/status.h has it; its kind travels as its u8 value.
+using FailureKind = host::FailureKind;
+using FailedReply = host::Failure;
 
 using Reply = std::variant<ConnectedReply, LookedUpReply, InvokedReply, FailedReply>;
 

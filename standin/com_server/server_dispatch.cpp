@@ -11,6 +11,7 @@
 #include "host/com/com_ptr.h"
 #include "host/com/unique_variant.h"
 #include "host/dispatch.h"
+#include "host/status.h"
 #include "platform/error.h"
 #include "platform/windows/wide_text.h"
 #include "standin/com_server/kind_type_info.h"
@@ -19,6 +20,7 @@ namespace standin::com {
 
 namespace {
 
+using host::com::Bstr;
 using host::com::ComPtr;
 using host::com::UniqueVariant;
 
@@ -122,12 +124,21 @@ host::CallForm FormOf(WORD flags, UINT count, bool result_place) {
   return result_place ? host::CallForm::Call : host::CallForm::CallNoResult;
 }
 
-HRESULT ReportException(EXCEPINFO* exception, const std::string& description) {
+// What Invoke returns for a failure: a failed status as itself, the host's
+// exception as DISP_E_EXCEPTION with its description in the EXCEPINFO.
+HRESULT Answer(const host::Failure& failure, EXCEPINFO* exception) {
+  if (failure.kind == host::FailureKind::Status) return failure.status;
   if (exception) {
-    *exception = EXCEPINFO{};
-    exception->bstrSource = host::com::NewBstr("VOK");
-    exception->bstrDescription = host::com::NewBstr(description);
-    exception->scode = E_FAIL;
+    try {
+      Bstr source("VOK");
+      Bstr description(failure.description);
+      *exception = EXCEPINFO{};
+      exception->bstrSource = source.release();
+      exception->bstrDescription = description.release();
+      exception->scode = E_FAIL;
+    } catch (...) {
+      return host::kStatusOutOfMemory;  // no room for the texts; nothing may leave Invoke
+    }
   }
   return DISP_E_EXCEPTION;
 }
@@ -219,10 +230,9 @@ HRESULT ServerDispatch::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID,
     }
     ids[0] = id;
     return count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
-  } catch (const platform::EOleSysError& e) {
-    return e.status();
   } catch (...) {
-    return E_FAIL;
+    const host::Failure failure = host::FailureOf(std::current_exception());
+    return failure.kind == host::FailureKind::Status ? failure.status : E_FAIL;
   }
 }
 
@@ -269,12 +279,8 @@ HRESULT ServerDispatch::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* 
       host::com::ToVariant(value, ServerBridge(), *result);
     }
     return S_OK;
-  } catch (const platform::EOleSysError& e) {
-    return e.status();
-  } catch (const std::exception& e) {
-    return ReportException(exception, e.what());
   } catch (...) {
-    return ReportException(exception, "Unknown failure of the host");
+    return Answer(host::FailureOf(std::current_exception()), exception);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "host/status.h"
 #include "standin/files/json_document.h"
 #include "standin/files/json_layout.h"
 #include "standin/files/json_reader.h"
@@ -15,8 +16,6 @@ namespace {
 
 using nlohmann::json;
 using nlohmann::ordered_json;
-
-constexpr std::int32_t kStatusFail = static_cast<std::int32_t>(0x80004005);
 
 
 // Sets `field` from `key` when the object has it.
@@ -279,7 +278,7 @@ Fault ParseFault(const JsonAt& at) {
   }
   Take(at, "description", fault.description, [](const JsonAt& v) { return v.Text(); });
   if (fault.kind == Fault::Kind::Status) {
-    fault.status = kStatusFail;
+    fault.status = host::kStatusFail;
     if (std::optional<JsonAt> status = at.Optional("status")) {
       fault.status = ParseStatusCode(*status);
       if (fault.status >= 0) status->Fail("a success code is no failure; expected 0x8... ");

@@ -4,13 +4,14 @@
 #include <vector>
 
 #include "host/convert.h"
+#include "host/status.h"
 #include "platform/error.h"
 #include "platform/number_text.h"
 
 namespace standin {
 namespace {
 
-[[noreturn]] void Mismatch() { RaiseKnownStatus(host::kStatusTypeMismatch); }
+[[noreturn]] void Mismatch() { host::RaiseKnownStatus(host::kStatusTypeMismatch); }
 
 // Runs a conversion of the host layer; its failures become a type mismatch,
 // as an automation server answers a value it cannot take.
@@ -36,24 +37,6 @@ std::string CurrencyText(std::int64_t units) {
 }
 
 }  // namespace
-
-// The texts are those that Windows gives for these statuses.
-const char* StatusText(std::int32_t status) {
-  switch (status) {
-    case kStatusMemberNotFound:
-      return "Member not found.";
-    case host::kStatusBadParamCount:
-      return "Invalid number of parameters.";
-    case host::kStatusTypeMismatch:
-      return "Type mismatch.";
-    case host::kStatusServerUnavailable:
-      return "The RPC server is unavailable.";
-    default:
-      return "";
-  }
-}
-
-void RaiseKnownStatus(std::int32_t status) { host::RaiseStatus(status, StatusText(status)); }
 
 std::string TextOf(const Variant& value) {
   using host::VarType;

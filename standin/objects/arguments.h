@@ -18,12 +18,6 @@ namespace standin {
 
 using host::Variant;
 
-inline constexpr std::int32_t kStatusMemberNotFound = static_cast<std::int32_t>(0x80020003);
-
-// The system's text for the statuses that the stand-in host raises itself.
-const char* StatusText(std::int32_t status);
-[[noreturn]] void RaiseKnownStatus(std::int32_t status);
-
 class Arguments {
  public:
   explicit Arguments(std::span<host::Arg> args) : args_(args) {}

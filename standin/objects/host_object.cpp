@@ -121,7 +121,7 @@ std::string HostObject::DeclaredType() const {
 
 Core& HostObject::core() const {
   std::shared_ptr<Core> core = core_.lock();
-  if (!core) RaiseKnownStatus(host::kStatusServerUnavailable);
+  if (!core) host::RaiseKnownStatus(host::kStatusServerUnavailable);
   return *core;  // the session owns it for as long as it serves calls
 }
 
@@ -181,7 +181,7 @@ const Answer* HostObject::FindAnswer(const Core& host, std::string_view member,
 
 Variant HostObject::Invoke(host::MemberId id, host::CallForm form, std::span<host::Arg> args) {
   std::shared_ptr<Core> host = core_.lock();
-  if (!host) RaiseKnownStatus(host::kStatusServerUnavailable);
+  if (!host) host::RaiseKnownStatus(host::kStatusServerUnavailable);
 
   const bool known = id >= 1 && static_cast<std::size_t>(id) <= MemberCount();
   const std::size_t index = known ? static_cast<std::size_t>(id) - 1 : 0;
@@ -196,11 +196,13 @@ Variant HostObject::Invoke(host::MemberId id, host::CallForm form, std::span<hos
 
   Variant result;
   try {
-    if (!known) RaiseKnownStatus(kStatusMemberNotFound);
+    if (!known) host::RaiseKnownStatus(host::kStatusMemberNotFound);
     const MemberInfo info = Info(index);
-    if (!Supports(info.shape, info.writable, member_form)) RaiseKnownStatus(kStatusMemberNotFound);
+    if (!Supports(info.shape, info.writable, member_form)) {
+      host::RaiseKnownStatus(host::kStatusMemberNotFound);
+    }
     const std::size_t expected = member_form == host::CallForm::Write ? 1 : info.arity;
-    if (args.size() != expected) RaiseKnownStatus(host::kStatusBadParamCount);
+    if (args.size() != expected) host::RaiseKnownStatus(host::kStatusBadParamCount);
     ApplyFaults(*host, info.name, member_form);
     const Answer* answer =
         member_form == host::CallForm::Write ? nullptr : FindAnswer(*host, info.name, args);

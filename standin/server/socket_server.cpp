@@ -17,11 +17,11 @@
 
 #include "host/dispatch.h"
 #include "host/posix/frame_io.h"
-#include "host/posix/local_server_client.h"
 #include "host/posix/local_socket.h"
 #include "host/posix/rendezvous.h"
 #include "host/posix/unique_fd.h"
 #include "host/posix/wire.h"
+#include "host/status.h"
 #include "platform/error.h"
 
 namespace standin {
@@ -41,9 +41,6 @@ constexpr std::size_t kKeptCapacity = 1u << 20;
 constexpr int kAcceptsPerRound = 64;
 // How long accepting rests after a failure that a retry would only repeat.
 constexpr int kAcceptPauseMs = 100;
-constexpr std::int32_t kStatusOutOfMemory = static_cast<std::int32_t>(0x8007000E);
-constexpr std::int32_t kStatusServerTooBusy = static_cast<std::int32_t>(0x800706BB);
-constexpr const char* kServerTooBusyText = "The RPC server is too busy to complete this operation.";
 
 [[noreturn]] void Fail(const std::string& what) { throw ServerError(what); }
 
@@ -58,25 +55,19 @@ bool SomeoneListens(const std::string& path) {
 }
 
 wire::FailedReply ProtocolFailure(const std::string& what) {
-  std::string text = host::posix::kProtocolErrorText;
-  text.back() = ':';
-  return {wire::FailureKind::Status, host::posix::kStatusProtocolError, text + " " + what + "."};
+  return host::StatusFailure(host::kStatusProtocolError,
+                             host::StatusTextWith(host::kStatusProtocolError, what));
 }
 
-// The reply for a failure raised by a served object.
+// The reply for a failure raised by a served object, or by the encoding of
+// its reply.
 wire::FailedReply FailureOf(std::exception_ptr raised) {
   try {
     std::rethrow_exception(raised);
   } catch (const wire::WireError& e) {
     return ProtocolFailure(e.what());  // a reply that cannot be sent
-  } catch (const platform::EOleSysError& e) {
-    return {wire::FailureKind::Status, e.status(), e.message()};
-  } catch (const platform::Error& e) {
-    return {wire::FailureKind::Exception, 0, e.message()};
-  } catch (const std::exception& e) {
-    return {wire::FailureKind::Exception, 0, e.what()};
   } catch (...) {
-    return {wire::FailureKind::Exception, 0, "Unknown failure in the host"};
+    return host::FailureOf(std::current_exception());
   }
 }
 
@@ -125,7 +116,7 @@ struct SocketServer::Impl {
       }
       if (table.size() >= kMaxHandlesPerConnection || next_handle == kLastHandle) {
         platform::RaiseOleSysError("The host holds too many objects for this client.",
-                                   kStatusOutOfMemory);
+                                   host::kStatusOutOfMemory);
       }
       // Numbers are never used again, so that a client may remember an
       // object by its handle.
@@ -188,9 +179,10 @@ struct SocketServer::Impl {
   // Kept open to be given up when descriptors run out, so that the waiting
   // connection can still be accepted and refused.
   UniqueFd spare;
-  const std::string too_busy = RefusalFrame(kStatusServerTooBusy, kServerTooBusyText);
-  const std::string not_this_user = RefusalFrame(
-      host::posix::kStatusAccessDenied, "Access is denied: the host serves only its own user.");
+  const std::string too_busy = RefusalFrame(host::StatusFailure(host::kStatusServerTooBusy));
+  const std::string not_this_user = RefusalFrame(host::StatusFailure(
+      host::kStatusAccessDenied,
+      host::StatusTextWith(host::kStatusAccessDenied, "the host serves only its own user")));
   std::list<Connection> connections;
   bool accept_trouble_noted = false;
   std::chrono::steady_clock::time_point accept_paused_until;
@@ -267,9 +259,9 @@ struct SocketServer::Impl {
     return UniqueFd(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
   }
 
-  static std::string RefusalFrame(std::int32_t status, const std::string& text) {
+  static std::string RefusalFrame(const wire::FailedReply& failure) {
     NoObjects none;
-    return wire::EncodeReply(wire::FailedReply{wire::FailureKind::Status, status, text}, none);
+    return wire::EncodeReply(failure, none);
   }
 
   // Tells a connection why it is not served, as far as its socket takes it
@@ -454,10 +446,7 @@ struct SocketServer::Impl {
     return found == connection.table.end() ? nullptr : found->second.object;
   }
 
-  static wire::FailedReply Disconnected() {
-    return {wire::FailureKind::Status, host::posix::kStatusDisconnected,
-            "The object invoked has disconnected from its clients."};
-  }
+  static wire::FailedReply Disconnected() { return host::StatusFailure(host::kStatusDisconnected); }
 
   void Handle(Connection& connection, std::string_view payload) {
     wire::Request request;
@@ -479,9 +468,7 @@ struct SocketServer::Impl {
       throw Malformed("protocol version " + std::to_string(request.version) + " is not served");
     }
     if (request.prog_id != prog_id) {
-      return Send(connection,
-                  wire::FailedReply{wire::FailureKind::Status, host::kStatusClassNotRegistered,
-                                    "Class not registered"});
+      return Send(connection, host::StatusFailure(host::kStatusClassNotRegistered));
     }
     wire::Handle handle = 0;
     try {

@@ -14,6 +14,7 @@
 #include "host/backend.h"
 #include "host/posix/local_server_client.h"
 #include "host/posix/rendezvous.h"
+#include "host/status.h"
 #include "platform/error.h"
 #include "tests/transport/fake_host.h"
 #include "tests/transport/raw_client.h"
@@ -183,7 +184,7 @@ TEST_F(LocalServerTest, AReleasedHandleNoLongerAnswers) {
   raw.Send(wire::LookupRequest{root, "Version"});
   const auto failed = std::get<wire::FailedReply>(raw.Receive().value());
   EXPECT_EQ(failed.kind, wire::FailureKind::Status);
-  EXPECT_EQ(failed.status, host::posix::kStatusDisconnected);
+  EXPECT_EQ(failed.status, host::kStatusDisconnected);
   // Not a protocol fault: the connection stays and can connect again.
   EXPECT_NE(raw.Connect(), 0u);
 }
@@ -264,7 +265,7 @@ TEST_F(LocalServerTest, MessagesOverTheFrameLimitFailWithoutHarm) {
       call();
       ADD_FAILURE() << "no failure";
     } catch (const platform::EOleSysError& e) {
-      EXPECT_EQ(e.status(), host::posix::kStatusProtocolError);
+      EXPECT_EQ(e.status(), host::kStatusProtocolError);
       EXPECT_NE(e.message().find("larger than 16 MiB"), std::string::npos) << e.message();
     }
     EXPECT_EQ(app.read("Version"), Variant(0.9));

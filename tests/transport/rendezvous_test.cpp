@@ -20,6 +20,7 @@
 #include "host/posix/local_server_client.h"
 #include "host/posix/local_socket.h"
 #include "host/posix/unique_fd.h"
+#include "host/status.h"
 #include "platform/error.h"
 #include "standin/server/socket_server.h"
 #include "tests/transport/fake_host.h"
@@ -145,7 +146,7 @@ TEST(Rendezvous, AnUnsafeDirectoryIsRefusedByServerAndClient) {
     } catch (const standin::ServerError& e) {
       EXPECT_NE(std::string(e.what()).find(c.complaint), std::string::npos) << e.what();
     }
-    EXPECT_EQ(ConnectStatus(), host::posix::kStatusAccessDenied);
+    EXPECT_EQ(ConnectStatus(), host::kStatusAccessDenied);
   }
 }
 

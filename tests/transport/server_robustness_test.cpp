@@ -21,6 +21,7 @@
 #include "host/backend.h"
 #include "host/posix/local_server_client.h"
 #include "host/posix/rendezvous.h"
+#include "host/status.h"
 #include "platform/error.h"
 #include "tests/transport/fake_host.h"
 #include "tests/transport/malformed_frames.h"
@@ -79,7 +80,7 @@ TEST(ServerRobustness, MalformedMessagesAreAnsweredAndOnlyTheirSenderIsDropped) 
     const auto* failed = std::get_if<wire::FailedReply>(&*reply);
     ASSERT_NE(failed, nullptr);
     EXPECT_EQ(failed->kind, wire::FailureKind::Status);
-    EXPECT_EQ(failed->status, host::posix::kStatusProtocolError);
+    EXPECT_EQ(failed->status, host::kStatusProtocolError);
     EXPECT_NE(failed->description.find("protocol error"), std::string::npos) << failed->description;
     EXPECT_FALSE(raw.Receive().has_value()) << "the connection stays open";
 
@@ -100,7 +101,7 @@ TEST(ServerRobustness, PeersOfAnotherUserAreRefused) {
     host::backend::CreateLocalServerObject(kProgId);
     ADD_FAILURE() << "connected";
   } catch (const platform::EOleSysError& e) {
-    EXPECT_EQ(e.status(), host::posix::kStatusAccessDenied);
+    EXPECT_EQ(e.status(), host::kStatusAccessDenied);
     EXPECT_EQ(e.message(), "Access is denied: the host serves only its own user.");
   }
   EXPECT_TRUE(log.Contains("refused a connection from uid " + std::to_string(::geteuid())));
@@ -187,8 +188,6 @@ std::int32_t ConnectStatus() {
   return 0;
 }
 
-constexpr std::int32_t kStatusServerTooBusy = static_cast<std::int32_t>(0x800706BB);
-
 TEST(ServerRobustness, ConnectionsBeyondTheCapAreRefusedAtOnce) {
   TempRuntimeDir runtime;
   LogLines log;
@@ -204,7 +203,7 @@ TEST(ServerRobustness, ConnectionsBeyondTheCapAreRefusedAtOnce) {
 
   // Told so at once, not left to wait for the reply timeout.
   host::posix::SetReplyTimeout(std::chrono::seconds(30));
-  EXPECT_EQ(ConnectStatus(), kStatusServerTooBusy);
+  EXPECT_EQ(ConnectStatus(), host::kStatusServerTooBusy);
   host::posix::SetReplyTimeout(host::posix::kDefaultReplyTimeout);
   EXPECT_EQ(RefusalOf(path), "The RPC server is too busy to complete this operation.");
   EXPECT_TRUE(log.Contains("refusing connections: 64 are open"));
@@ -318,7 +317,7 @@ TEST(ServerRobustness, OutOfDescriptorsTheServerRefusesAtOnceAndDoesNotSpin) {
     held.push_back(std::make_unique<RawClient>(host::posix::SocketPath(kProgId)));
   }
   host::posix::SetReplyTimeout(std::chrono::seconds(30));
-  EXPECT_EQ(ConnectStatus(), kStatusServerTooBusy) << "not told at once";
+  EXPECT_EQ(ConnectStatus(), host::kStatusServerTooBusy) << "not told at once";
   host::posix::SetReplyTimeout(host::posix::kDefaultReplyTimeout);
 
   // Idle while it cannot accept: a loop that spins on the failing accept

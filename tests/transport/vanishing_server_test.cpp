@@ -18,6 +18,7 @@
 #include "host/posix/rendezvous.h"
 #include "host/posix/unique_fd.h"
 #include "host/posix/wire.h"
+#include "host/status.h"
 #include "platform/error.h"
 #include "standin/server/socket_server.h"
 #include "tests/transport/bytes.h"
@@ -119,21 +120,21 @@ TEST(VanishingServer, AFailingServerGivesASystemErrorAndBreaksTheConnection) {
          Send(fd, Bytes().u32(0).payload());
          WaitForClose(fd);
        },
-       host::posix::kStatusProtocolError, "A remote procedure call (RPC) protocol error occurred:"},
+       host::kStatusProtocolError, "A remote procedure call (RPC) protocol error occurred:"},
       {"answers with garbage",
        [](int fd) {
          Send(fd, Bytes().u8(0x55).u32(7).frame());
          WaitForClose(fd);
        },
-       host::posix::kStatusProtocolError, "A remote procedure call (RPC) protocol error occurred:"},
+       host::kStatusProtocolError, "A remote procedure call (RPC) protocol error occurred:"},
       {"answers a look-up as if it were a connect",
        [&](int fd) {
          Send(fd, wire::EncodeReply(wire::ConnectedReply{2}, none));
          WaitForClose(fd);
        },
-       host::posix::kStatusProtocolError,
+       host::kStatusProtocolError,
        "A remote procedure call (RPC) protocol error occurred: the server answered a look-up"},
-      {"never answers", [](int fd) { WaitForClose(fd); }, host::posix::kStatusTimeout,
+      {"never answers", [](int fd) { WaitForClose(fd); }, host::kStatusTimeout,
        "This operation returned because the timeout period expired."},
   };
   for (const Misbehaviour& c : cases) {
@@ -179,7 +180,7 @@ TEST(VanishingServer, AServerThatNeverAcceptsTimesOut) {
       host::backend::CreateLocalServerObject(kProgId);
       ADD_FAILURE() << "connected";
     } catch (const platform::EOleSysError& e) {
-      EXPECT_EQ(e.status(), host::posix::kStatusTimeout) << e.message();
+      EXPECT_EQ(e.status(), host::kStatusTimeout) << e.message();
     }
   }
   host::posix::SetReplyTimeout(host::posix::kDefaultReplyTimeout);
