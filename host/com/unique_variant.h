@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "host/com/com_api.h"
 
@@ -35,17 +36,25 @@ class UniqueVariant {
 class Bstr {
  public:
   Bstr() = default;
+  // A new BSTR holding the UTF-8 text (see NewBstr).
   explicit Bstr(std::string_view utf8);
+  // Takes over a BSTR that the caller owns.
+  static Bstr Adopt(BSTR b) {
+    Bstr owner;
+    owner.b_ = b;
+    return owner;
+  }
   ~Bstr() { SysFreeString(b_); }
+  Bstr(Bstr&& other) noexcept : b_(std::exchange(other.b_, nullptr)) {}
+  Bstr& operator=(Bstr&& other) noexcept {
+    std::swap(b_, other.b_);
+    return *this;
+  }
   Bstr(const Bstr&) = delete;
   Bstr& operator=(const Bstr&) = delete;
 
   BSTR get() const { return b_; }
-  BSTR release() {
-    BSTR b = b_;
-    b_ = nullptr;
-    return b;
-  }
+  BSTR release() { return std::exchange(b_, nullptr); }
 
  private:
   BSTR b_ = nullptr;

@@ -6,6 +6,7 @@
 #include "host/com/com_api.h"
 #include "host/com/com_ptr.h"
 #include "host/com/com_status.h"
+#include "platform/windows/unique_handles.h"
 #include "platform/windows/wide_text.h"
 #include "standin/com_server/server_dispatch.h"
 
@@ -16,6 +17,8 @@ const CLSID kStandInHostClassId = {
     0xaf19d201, 0x820a, 0x4f75, {0xa6, 0xa2, 0x38, 0x4b, 0xda, 0xd2, 0x8e, 0xbe}};
 
 namespace {
+
+using platform::windows::RegistryKey;
 
 // Hands out a new reference to the served object to each client.
 class ClassFactory final : public IClassFactory {
@@ -103,25 +106,23 @@ ClassServer::~ClassServer() {
 void ClassServer::MapProgId() {
   const std::wstring key_path = L"Software\\Classes\\" + prog_id_;
   for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
-    HKEY key = nullptr;
+    RegistryKey key;
     DWORD disposition = 0;
-    if (RegCreateKeyExW(root, key_path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+    if (RegCreateKeyExW(root, key_path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(),
                         &disposition) != ERROR_SUCCESS) {
       continue;  // not this user's to write
     }
     Entry entry{root, disposition == REG_CREATED_NEW_KEY, std::nullopt};
-    HKEY clsid = nullptr;
-    if (RegCreateKeyExW(key, L"CLSID", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &clsid, nullptr) ==
-        ERROR_SUCCESS) {
-      entry.previous = ReadDefault(clsid);
+    RegistryKey clsid;
+    if (RegCreateKeyExW(key.get(), L"CLSID", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, clsid.put(),
+                        nullptr) == ERROR_SUCCESS) {
+      entry.previous = ReadDefault(clsid.get());
       if (entry.previous == class_id_) {  // left by an earlier run of ours
         entry.previous.reset();
         entry.created_key = true;
       }
-      if (WriteDefault(clsid, class_id_)) entries_.push_back(entry);
-      RegCloseKey(clsid);
+      if (WriteDefault(clsid.get(), class_id_)) entries_.push_back(entry);
     }
-    RegCloseKey(key);
   }
 }
 
@@ -129,11 +130,10 @@ void ClassServer::UnmapProgId() {
   const std::wstring key_path = L"Software\\Classes\\" + prog_id_;
   for (const Entry& entry : entries_) {
     if (entry.previous) {
-      HKEY clsid = nullptr;
-      if (RegOpenKeyExW(entry.root, (key_path + L"\\CLSID").c_str(), 0, KEY_SET_VALUE, &clsid) ==
-          ERROR_SUCCESS) {
-        WriteDefault(clsid, *entry.previous);
-        RegCloseKey(clsid);
+      RegistryKey clsid;
+      if (RegOpenKeyExW(entry.root, (key_path + L"\\CLSID").c_str(), 0, KEY_SET_VALUE,
+                        clsid.put()) == ERROR_SUCCESS) {
+        WriteDefault(clsid.get(), *entry.previous);
       }
       continue;
     }

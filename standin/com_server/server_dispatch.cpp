@@ -39,12 +39,9 @@ class Bridge : public host::com::ObjectBridge {
     return ServerDispatch::Create(object);
   }
   host::ObjectRef FromDispatch(IDispatch* dispatch) override {
-    void* raw = nullptr;
-    if (SUCCEEDED(dispatch->QueryInterface(kServerDispatchId, &raw))) {
-      auto* own = static_cast<ServerDispatch*>(static_cast<IDispatch*>(raw));
-      host::ObjectRef object = own->object();
-      own->Release();
-      return object;
+    ComPtr<IDispatch> own;
+    if (SUCCEEDED(dispatch->QueryInterface(kServerDispatchId, own.put_void()))) {
+      return static_cast<ServerDispatch*>(own.get())->object();
     }
     return std::make_shared<host::com::ComDispatch>(ComPtr<IDispatch>::Share(dispatch));
   }
@@ -83,10 +80,10 @@ std::size_t PlainSize(VARTYPE type) {
 // that the caller's variable has. False when it cannot take the value.
 bool StoreByRef(const VARIANT& reference, const host::Variant& value) {
   if (reference.vt == (VT_BYREF | VT_VARIANT)) {
-    VARIANT fresh;
-    host::com::ToVariant(value, ServerBridge(), fresh);
+    UniqueVariant fresh;
+    host::com::ToVariant(value, ServerBridge(), *fresh.get());
     VariantClear(reference.pvarVal);
-    *reference.pvarVal = fresh;
+    *reference.pvarVal = fresh.release();
     return true;
   }
   const VARTYPE type = reference.vt & ~VT_BYREF;

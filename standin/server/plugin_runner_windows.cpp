@@ -6,6 +6,8 @@
 #include <string>
 
 #include "host/com/com_api.h"
+#include "platform/windows/system_text.h"
+#include "platform/windows/unique_handles.h"
 #include "platform/windows/wide_text.h"
 #include "standin/com_server/box_watcher.h"
 #include "standin/com_server/class_server.h"
@@ -15,6 +17,7 @@ namespace standin {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using platform::windows::ProcessHandles;
 
 // Component services for this thread, apartment-threaded, as long as it
 // lives.
@@ -26,32 +29,6 @@ class Apartment {
   }
   ~Apartment() { CoUninitialize(); }
 };
-
-class ProcessHandles {
- public:
-  explicit ProcessHandles(PROCESS_INFORMATION info) : info_(info) {}
-  ~ProcessHandles() {
-    CloseHandle(info_.hThread);
-    CloseHandle(info_.hProcess);
-  }
-  HANDLE process() const { return info_.hProcess; }
-  DWORD id() const { return info_.dwProcessId; }
-
- private:
-  PROCESS_INFORMATION info_;
-};
-
-std::string LastErrorText() {
-  wchar_t* buffer = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
-      nullptr, GetLastError(), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring_view text(buffer ? buffer : L"", length);
-  while (!text.empty() && text.back() <= L' ') text.remove_suffix(1);
-  std::string narrow = platform::windows::Narrow(text);
-  LocalFree(buffer);
-  return narrow;
-}
 
 // Started with no arguments, its standard handles this process's own.
 ProcessHandles Start(const std::string& program) {
@@ -66,7 +43,8 @@ ProcessHandles Start(const std::string& program) {
   PROCESS_INFORMATION info{};
   if (!CreateProcessW(path.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                       nullptr, &startup, &info)) {
-    throw RunError("Cannot start " + program + ": " + LastErrorText());
+    const DWORD error = GetLastError();
+    throw RunError("Cannot start " + program + ": " + platform::windows::SystemText(error));
   }
   return ProcessHandles(info);
 }
@@ -107,12 +85,12 @@ RunOutcome RunPlugin(host::ObjectRef app, const std::string& program,
     throw RunError(e.what());
   }
 
-  ProcessHandles child = Start(program);
-  com::BoxWatcher watcher(child.id());
+  const ProcessHandles child = Start(program);
+  com::BoxWatcher watcher(child.id);
   RunOutcome outcome;
-  if (ServeUntilEnd(child.process(), timeout)) {
+  if (ServeUntilEnd(child.process.get(), timeout)) {
     DWORD code = 0;
-    GetExitCodeProcess(child.process(), &code);
+    GetExitCodeProcess(child.process.get(), &code);
     if (IsCrash(code)) {
       char text[64];
       std::snprintf(text, sizeof text, "the plug-in ended with exception 0x%08lX",
@@ -122,8 +100,8 @@ RunOutcome RunPlugin(host::ObjectRef app, const std::string& program,
       outcome.exit_code = static_cast<int>(code);
     }
   } else {
-    TerminateProcess(child.process(), 1);
-    WaitForSingleObject(child.process(), INFINITE);
+    TerminateProcess(child.process.get(), 1);
+    WaitForSingleObject(child.process.get(), INFINITE);
     outcome.failure =
         "the plug-in did not end within " + std::to_string(timeout.count()) + " s and was stopped";
   }

@@ -9,13 +9,12 @@ using host::com::ComPtr;
 ApartmentServer::ApartmentServer(host::ObjectRef object)
     : ready_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
       thread_([this, object] { Serve(object); }) {
-  WaitForSingleObject(ready_, INFINITE);
+  WaitForSingleObject(ready_.get(), INFINITE);
 }
 
 ApartmentServer::~ApartmentServer() {
   PostThreadMessageW(thread_id_, WM_QUIT, 0, 0);
   thread_.join();
-  CloseHandle(ready_);
 }
 
 void ApartmentServer::Serve(host::ObjectRef object) {
@@ -28,7 +27,7 @@ void ApartmentServer::Serve(host::ObjectRef object) {
     CoMarshalInterThreadInterfaceInStream(IID_IDispatch, dispatch.get(), &stream_);
   }
   object.reset();
-  SetEvent(ready_);
+  SetEvent(ready_.get());
   while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
   CoUninitialize();
 }

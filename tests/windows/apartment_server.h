@@ -8,6 +8,7 @@
 #include "host/com/com_api.h"
 #include "host/com/com_ptr.h"
 #include "host/variant.h"
+#include "platform/windows/unique_handles.h"
 
 namespace windows_test {
 
@@ -23,7 +24,7 @@ class ApartmentServer {
   void Serve(host::ObjectRef object);
 
   IStream* stream_ = nullptr;
-  HANDLE ready_;
+  platform::windows::UniqueHandle ready_;
   DWORD thread_id_ = 0;
   std::thread thread_;
 };

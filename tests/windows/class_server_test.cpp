@@ -13,6 +13,7 @@
 #include "host/backend.h"
 #include "host/com/com_dispatch.h"
 #include "platform/error.h"
+#include "platform/windows/unique_handles.h"
 #include "tests/windows/recorder.h"
 #include "tests/host/variant_printer.h"
 
@@ -51,13 +52,12 @@ std::optional<std::wstring> Registered(HKEY root, const TestClass& c) {
 }
 
 void Register(HKEY root, const TestClass& c, const std::wstring& class_id) {
-  HKEY key = nullptr;
+  platform::windows::RegistryKey key;
   ASSERT_EQ(RegCreateKeyExW(root, ClassIdKey(c).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                            &key, nullptr),
+                            key.put(), nullptr),
             ERROR_SUCCESS);
-  RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(class_id.c_str()),
+  RegSetValueExW(key.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(class_id.c_str()),
                  static_cast<DWORD>((class_id.size() + 1) * sizeof(wchar_t)));
-  RegCloseKey(key);
 }
 
 void Unregister(HKEY root, const TestClass& c) {

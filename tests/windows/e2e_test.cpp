@@ -21,6 +21,7 @@
 #include "platform/message_box.h"
 #include "platform/number_text.h"
 #include "platform/report.h"
+#include "platform/windows/unique_handles.h"
 #include "platform/windows/wide_text.h"
 #include "plugin/vok_plugins.h"
 #include "standin/com_server/box_watcher.h"
@@ -70,14 +71,13 @@ Process RunProgram(const std::wstring& program, const std::wstring& arguments, b
     ADD_FAILURE() << "cannot start " << platform::windows::Narrow(program);
     return process;
   }
+  const platform::windows::ProcessHandles child(info);
   std::optional<standin::com::BoxWatcher> watcher;
-  if (watch) watcher.emplace(info.dwProcessId);
-  process.ended = WaitForSingleObject(info.hProcess, kRunTimeoutMs) == WAIT_OBJECT_0;
-  if (!process.ended) TerminateProcess(info.hProcess, 1);
-  GetExitCodeProcess(info.hProcess, &process.exit_code);
+  if (watch) watcher.emplace(child.id);
+  process.ended = WaitForSingleObject(child.process.get(), kRunTimeoutMs) == WAIT_OBJECT_0;
+  if (!process.ended) TerminateProcess(child.process.get(), 1);
+  GetExitCodeProcess(child.process.get(), &process.exit_code);
   if (watcher) process.boxes = watcher->Stop();
-  CloseHandle(info.hThread);
-  CloseHandle(info.hProcess);
   return process;
 }
 

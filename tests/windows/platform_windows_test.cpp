@@ -1,5 +1,6 @@
 // The platform services as Windows provides them, run under wine: where code
-// lies, the locale's decimal separator and the floating-point environment.
+// lies, the locale's decimal separator, the system's texts for its codes and
+// the floating-point environment.
 #include <gtest/gtest.h>
 
 #include <cfenv>
@@ -12,6 +13,7 @@
 #include "platform/fpu.h"
 #include "platform/number_text.h"
 #include "platform/report.h"
+#include "platform/windows/system_text.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/windows_api.h"
 
@@ -54,6 +56,16 @@ TEST(LocateCodeTest, AnAddressOutsideEveryModuleHasNoModule) {
   platform::LocateCode(address, module, offset);
   EXPECT_EQ(module, "");
   EXPECT_EQ(offset, 0x10u);
+}
+
+TEST(SystemTextTest, IsTheSystemsSentenceWithoutItsLineBreakOrEmpty) {
+  // FormatMessageW ends its texts with a line break; a code the system
+  // does not know has no text at all.
+  const std::string denied = platform::windows::SystemText(ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(denied.empty());
+  EXPECT_NE(denied.find("denied"), std::string::npos) << denied;
+  EXPECT_GT(static_cast<unsigned char>(denied.back()), ' ') << denied;
+  EXPECT_EQ(platform::windows::SystemText(0x2000BEEF), "");
 }
 
 TEST(ReportTest, NamesTheProgramAndTheOffsetOfTheRaisingCode) {
