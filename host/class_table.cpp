@@ -1,7 +1,10 @@
 #include "host/class_table.h"
 
+#include <algorithm>
 #include <map>
 #include <utility>
+
+#include "platform/ascii_case.h"
 
 namespace host {
 
@@ -11,9 +14,7 @@ namespace {
 // letters, as the system's class registry matches them.
 std::string Key(std::string_view prog_id) {
   std::string key(prog_id);
-  for (char& c : key) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  std::ranges::transform(key, key.begin(), platform::AsciiLower);
   return key;
 }
 

@@ -64,25 +64,6 @@ std::string ShortestText(double value) {
   return std::string(buffer.data(), ec == std::errc() ? end : buffer.data());
 }
 
-// Currency units as a decimal with up to four places: 8500 -> "0.85".
-std::string CurrencyText(std::int64_t units) {
-  const bool negative = units < 0;
-  // Magnitude in unsigned arithmetic so that the smallest value works too.
-  const std::uint64_t magnitude =
-      negative ? ~static_cast<std::uint64_t>(units) + 1 : static_cast<std::uint64_t>(units);
-  std::string text = negative ? "-" : "";
-  text += std::to_string(magnitude / 10000);
-  std::uint64_t fraction = magnitude % 10000;
-  if (fraction != 0) {
-    char digits[5];
-    std::snprintf(digits, sizeof digits, "%04u", static_cast<unsigned>(fraction));
-    std::string places(digits);
-    places.erase(places.find_last_not_of('0') + 1);
-    text += "." + places;
-  }
-  return text;
-}
-
 // A text in double quotes, with quotes, backslashes and control characters
 // escaped so that a trace line stays one line.
 std::string QuotedText(const std::string& text) {
@@ -173,6 +154,40 @@ std::string Describe(const Variant& value) {
   if (IsUnsignedPayload(value.type())) return name + " " + std::to_string(value.unsigned_value());
   if (IsRealPayload(value.type())) return name + " " + ShortestText(value.real());
   return name + " " + std::to_string(static_cast<unsigned>(value.type()));
+}
+
+bool IsNumberType(VarType type) {
+  switch (type) {
+    case VarType::I1:
+    case VarType::I2:
+    case VarType::I4:
+    case VarType::I8:
+    case VarType::Int:
+    case VarType::UI1:
+    case VarType::UI2:
+    case VarType::UI4:
+    case VarType::UI8:
+    case VarType::UInt:
+    case VarType::R4:
+    case VarType::R8:
+    case VarType::Currency:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string CurrencyText(std::int64_t units, char separator) {
+  const bool negative = units < 0;
+  // Magnitude in unsigned arithmetic so that the smallest value works too.
+  const std::uint64_t magnitude =
+      negative ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
+  std::string text = negative ? "-" : "";
+  text += std::to_string(magnitude / 10000);
+  std::string places = std::to_string(10000 + magnitude % 10000).substr(1);
+  places.erase(places.find_last_not_of('0') + 1);
+  if (!places.empty()) text += separator + places;
+  return text;
 }
 
 }  // namespace host

@@ -123,4 +123,12 @@ class Variant {
 // A readable form for traces and test messages, e.g. I4 42, BSTR "x".
 std::string Describe(const Variant& value);
 
+// Whether values of the type are numbers: the integer types, the floating
+// ones and currency (not Bool, Date or an error code).
+bool IsNumberType(VarType type);
+
+// Currency units as a decimal with up to four places and no trailing
+// zeros: 8500 -> "0.85", -5 -> "-0.0005", 20000 -> "2".
+std::string CurrencyText(std::int64_t units, char separator = '.');
+
 }  // namespace host

@@ -9,6 +9,7 @@
 #include "host/auto_object.h"
 #include "host/convert.h"
 #include "host/variant.h"
+#include "platform/ascii_case.h"
 #include "platform/error.h"
 #include "platform/fpu.h"
 #include "platform/message_box.h"
@@ -50,7 +51,9 @@ class UpTo {
   std::int64_t end_;
 };
 
-void ShowMessage(const char* text) { platform::ShowMessageBox("Twinfold", text, 0x30); }
+void ShowMessage(const char* text) {
+  platform::ShowMessageBox("Twinfold", text, platform::kMbOk | platform::kMbIconWarning);
+}
 
 bool Equals(const host::Variant& value, std::int32_t constant) {
   return CompareWithInt(value, constant) == 0;
@@ -280,10 +283,7 @@ namespace {
 // A value is a frame value when its name, with the letters A to Z folded to
 // a to z and every other character kept, is "frame".
 bool IsFrameValueName(std::string_view name) {
-  constexpr std::string_view kFrame = "frame";
-  return std::ranges::equal(name, kFrame, [](char c, char f) {
-    return (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) == f;
-  });
+  return platform::SameIgnoringAsciiCase(name, "frame");
 }
 
 // The text strictly between the delimiters at `open` and `close`.

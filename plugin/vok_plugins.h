@@ -61,4 +61,4 @@ void MirrorLight(std::int32_t index);
 // nothing, when one of the four delimiters is missing; raises EConvertError
 // for a field that is no number.
 bool ParseFrameValue(const std::string& text, double& x, double& y, double& z,
-                     std::string& frame_tail);
+                     std::string& FrameTail);

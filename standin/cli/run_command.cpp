@@ -86,8 +86,8 @@ int Run(const RunOptions& options) {
   std::cerr << "vokstandin: serving " << standin::kHostProgId << " for " << options.plugin << '\n';
   standin::RunOutcome outcome;
   try {
-    outcome = standin::RunPlugin(session.App(), options.plugin,
-                                 std::chrono::seconds(options.timeout_seconds));
+    outcome = standin::RunPluginProgram(session.App(), options.plugin,
+                                        std::chrono::seconds(options.timeout_seconds));
   } catch (const standin::RunError& e) {
     throw CommandError(kExitRunFailed, e.what());
   }

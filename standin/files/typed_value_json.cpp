@@ -63,17 +63,6 @@ std::int64_t CurrencyUnits(const JsonAt& at) {
   at.Fail("expected a number or a decimal text");
 }
 
-std::string CurrencyDecimal(std::int64_t units) {
-  const bool negative = units < 0;
-  const std::uint64_t magnitude =
-      negative ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
-  std::string text = std::to_string(magnitude / kUnitsPerOne);
-  std::string fraction = std::to_string(kUnitsPerOne + magnitude % kUnitsPerOne).substr(1);
-  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
-  if (!fraction.empty()) text += "." + fraction;
-  return negative ? "-" + text : text;
-}
-
 Variant ParseTyped(const JsonAt& at) {
   at.ExpectObject({"vt", "value"});
   const JsonAt vt = at.Field("vt");
@@ -243,7 +232,7 @@ void LayOutTypedValue(JsonLayout& layout, const Variant& value) {
         return Typed(layout, type,
                      [&] { layout.Double(static_cast<double>(units) / kUnitsPerOne); });
       }
-      return Typed(layout, type, [&] { layout.String(CurrencyDecimal(units)); });
+      return Typed(layout, type, [&] { layout.String(host::CurrencyText(units)); });
     }
     case VarType::Error:
       return Typed(layout, type, [&] {

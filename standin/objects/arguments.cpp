@@ -24,18 +24,6 @@ auto Converted(F convert) {
   }
 }
 
-std::string CurrencyText(std::int64_t units) {
-  const bool negative = units < 0;
-  // Work in unsigned so that the most negative value has a magnitude too.
-  std::uint64_t magnitude =
-      negative ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
-  std::string text = std::to_string(magnitude / 10000);
-  std::string fraction = std::to_string(10000 + magnitude % 10000).substr(1);
-  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
-  if (!fraction.empty()) text += platform::DecimalSeparator() + fraction;
-  return negative ? "-" + text : text;
-}
-
 }  // namespace
 
 std::string TextOf(const Variant& value) {
@@ -64,7 +52,7 @@ std::string TextOf(const Variant& value) {
     case VarType::Date:
       return platform::DoubleToText(value.real());
     case VarType::Currency:
-      return CurrencyText(value.signed_value());
+      return host::CurrencyText(value.signed_value(), platform::DecimalSeparator());
     default:
       Mismatch();
   }

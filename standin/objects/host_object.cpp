@@ -4,47 +4,17 @@
 #include <utility>
 
 #include "host/convert.h"
+#include "platform/ascii_case.h"
 #include "platform/error.h"
 
 namespace standin {
 namespace {
 
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-bool IsNumber(const Variant& v) {
-  using host::VarType;
-  switch (v.type()) {
-    case VarType::I1:
-    case VarType::I2:
-    case VarType::I4:
-    case VarType::I8:
-    case VarType::Int:
-    case VarType::UI1:
-    case VarType::UI2:
-    case VarType::UI4:
-    case VarType::UI8:
-    case VarType::UInt:
-    case VarType::R4:
-    case VarType::R8:
-    case VarType::Currency:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Whether an answer's argument stands for the argument passed: numbers by
 // value, everything else by type and value.
 bool SameArgument(const Variant& wanted, const Variant& passed) {
   if (wanted == passed) return true;
-  if (!IsNumber(wanted) || !IsNumber(passed)) return false;
+  if (!host::IsNumberType(wanted.type()) || !host::IsNumberType(passed.type())) return false;
   return host::ToDouble(wanted) == host::ToDouble(passed);
 }
 
@@ -131,7 +101,7 @@ bool HostObject::Lookup(std::string_view name, host::MemberId& id) {
   host.fault_matches.resize(host.scenario.faults.size());
   for (std::size_t i = 0; i < MemberCount(); ++i) {
     const std::string_view member = Info(i).name;
-    if (!SameNameIgnoringCase(name, member)) continue;
+    if (!platform::SameIgnoringAsciiCase(name, member)) continue;
     bool missing = false;
     const auto& faults = host.scenario.faults;
     for (std::size_t f = 0; f < faults.size(); ++f) {

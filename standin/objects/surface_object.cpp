@@ -16,24 +16,7 @@ using SurfaceObj = SurfaceObject;
 // a fractional light survives; anything else is taken as a double.
 Variant LightValue(const Arguments& a, std::size_t i) {
   const Variant value = a.Value(i);
-  switch (value.type()) {
-    case host::VarType::I1:
-    case host::VarType::I2:
-    case host::VarType::I4:
-    case host::VarType::I8:
-    case host::VarType::Int:
-    case host::VarType::UI1:
-    case host::VarType::UI2:
-    case host::VarType::UI4:
-    case host::VarType::UI8:
-    case host::VarType::UInt:
-    case host::VarType::R4:
-    case host::VarType::R8:
-    case host::VarType::Currency:
-      return value;
-    default:
-      return Variant(a.Double(i));
-  }
+  return host::IsNumberType(value.type()) ? value : Variant(a.Double(i));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/ascii_case.h"
+
 namespace standin::render {
 namespace {
 
@@ -22,16 +24,7 @@ std::optional<double> FieldNumber(std::string_view field) {
 
 }  // namespace
 
-bool IsFrameName(std::string_view name) {
-  constexpr std::string_view kFrame = "frame";
-  if (name.size() != kFrame.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const char c =
-        name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] - 'A' + 'a') : name[i];
-    if (c != kFrame[i]) return false;
-  }
-  return true;
-}
+bool IsFrameName(std::string_view name) { return platform::SameIgnoringAsciiCase(name, "frame"); }
 
 std::optional<FrameText> ParseFrameText(std::string_view text) {
   const std::size_t open = text.find('(');

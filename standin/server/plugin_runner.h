@@ -38,6 +38,7 @@ class RunError : public std::runtime_error {
 // Serves `app` under kHostProgId, starts `program` with no arguments and
 // waits for it, at most `timeout`. The program's other standard-error lines
 // are passed on to this process's standard error. Raises RunError.
-RunOutcome RunPlugin(host::ObjectRef app, const std::string& program, std::chrono::seconds timeout);
+RunOutcome RunPluginProgram(host::ObjectRef app, const std::string& program,
+                            std::chrono::seconds timeout);
 
 }  // namespace standin

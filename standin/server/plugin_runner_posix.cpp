@@ -1,4 +1,4 @@
-// RunPlugin on POSIX: the local-socket server on this thread, the program
+// RunPluginProgram on POSIX: the local-socket server on this thread, the program
 // as a child process whose standard error comes back through a pipe.
 #include <fcntl.h>
 #include <poll.h>
@@ -164,8 +164,8 @@ pid_t Spawn(const std::string& program, int stderr_fd) {
 
 }  // namespace
 
-RunOutcome RunPlugin(host::ObjectRef app, const std::string& program,
-                     std::chrono::seconds timeout) {
+RunOutcome RunPluginProgram(host::ObjectRef app, const std::string& program,
+                            std::chrono::seconds timeout) {
   std::optional<SocketServer> server;
   try {
     server.emplace(kHostProgId, std::move(app));

@@ -1,4 +1,4 @@
-// RunPlugin on Windows: "VOK.App" served as a COM local server from this
+// RunPluginProgram on Windows: "VOK.App" served as a COM local server from this
 // thread's apartment, the program started as the editor starts a plug-in,
 // and its message boxes read from the screen while it runs.
 #include <chrono>
@@ -75,8 +75,8 @@ bool IsCrash(DWORD code) { return code >= 0xC0000000u; }
 
 }  // namespace
 
-RunOutcome RunPlugin(host::ObjectRef app, const std::string& program,
-                     std::chrono::seconds timeout) {
+RunOutcome RunPluginProgram(host::ObjectRef app, const std::string& program,
+                            std::chrono::seconds timeout) {
   Apartment apartment;
   std::optional<com::ClassServer> server;
   try {

@@ -113,5 +113,12 @@ TEST(VariantDescribe, GivesTypeAndValueOnOneLine) {
   for (const auto& c : cases) EXPECT_EQ(Describe(c.value), c.text);
 }
 
+// Automation's text of a currency value stands under the user's separator.
+TEST(CurrencyText, PutsTheSeparatorGivenBeforeThePlacesThatAreNotZero) {
+  EXPECT_EQ(CurrencyText(15000, ','), "1,5");
+  EXPECT_EQ(CurrencyText(-5, ','), "-0,0005");
+  EXPECT_EQ(CurrencyText(-20000, ','), "-2");
+}
+
 }  // namespace
 }  // namespace host

@@ -131,7 +131,7 @@ void BM_PluginEndNoticed(benchmark::State& state) {
   std::vector<double> noticed_us;
   for (auto _ : state) {
     const standin::RunOutcome outcome =
-        standin::RunPlugin(Host(), ENDING_CLIENT_PATH, std::chrono::seconds(60));
+        standin::RunPluginProgram(Host(), ENDING_CLIENT_PATH, std::chrono::seconds(60));
     const std::int64_t returned = MonotonicNanoseconds();
     std::int64_t ended = 0;
     std::ifstream(stamp) >> ended;
@@ -159,7 +159,7 @@ void BM_RunSampleLevelOverSocket(benchmark::State& state) {
     standin::Session session(scenario);
     state.ResumeTiming();
     const standin::RunOutcome outcome =
-        standin::RunPlugin(session.App(), TWINFOLD_PATH, std::chrono::seconds(60));
+        standin::RunPluginProgram(session.App(), TWINFOLD_PATH, std::chrono::seconds(60));
     if (outcome.exit_code != 0 || outcome.messages.size() != 1) {
       state.SkipWithError("Twinfold did not finish as it should");
       break;
