@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages that a build needs are installed.
-# Usage: scripts/deps.sh GROUP...   (groups: native, windows, browser, bench)
+# Usage: scripts/deps.sh GROUP...   (groups: native, windows, browser, bench, fuzz)
 # As root it installs what is missing; otherwise it names what to install.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,6 +11,8 @@ packages_for() {
     windows) echo "g++-mingw-w64-x86-64 wine wine64" ;;
     browser) echo "chromium" ;;
     bench) echo "python3" ;;
+    # clang with its libFuzzer and sanitizer runtimes
+    fuzz) echo "cmake make clang-14 libclang-rt-14-dev nlohmann-json3-dev libcli11-dev" ;;
     *) echo "deps.sh: unknown group '$1'" >&2; exit 2 ;;
   esac
 }
