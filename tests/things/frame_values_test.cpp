@@ -97,6 +97,10 @@ TEST_F(FrameValuesTest, TakesEachValueByItself) {
       {"Frame", "(-3/4/5:c/d)"}, {"Frame", "(9/9/9"}, {"frame", "(-6/7/8:)"},  {"other", "7"},
   };
   EXPECT_EQ(MirrorWith(values), want);
+  // The fields of a value of another name are never read: words between the
+  // delimiters are no number, yet nothing fails.
+  const Values notes = {{"notes", "(see a/b/c: later)"}, {"frame", "(1/0/0:)"}};
+  EXPECT_EQ(MirrorWith(notes), (Values{{"notes", "(see a/b/c: later)"}, {"frame", "(-1/0/0:)"}}));
 }
 
 TEST_F(FrameValuesTest, CopiesAFrameTextThatLacksADelimiterAsItWas) {

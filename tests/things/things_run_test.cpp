@@ -52,10 +52,12 @@ class ThingsRunTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  // Runs Twinfold through `vokstandin run` on the scenario.
-  RunOutcome RunTwinfold(const standin::Scenario& scenario) {
+  // Runs Twinfold through `vokstandin run` on the scenario, with the
+  // variables of `environment` ("NAME='value' ...") set for both programs.
+  RunOutcome RunTwinfold(const standin::Scenario& scenario, const std::string& environment = "") {
     std::ofstream(dir_ / "scenario.json") << standin::JsonText(standin::ScenarioToJson(scenario));
-    const std::string command = "XDG_RUNTIME_DIR=" + Quoted(dir_ / "runtime") + " timeout 90 " +
+    const std::string command = environment + " XDG_RUNTIME_DIR=" + Quoted(dir_ / "runtime") +
+                                " timeout 90 " +
                                 Quoted(VOKSTANDIN_PATH) + " run --timeout 60 " +
                                 Quoted(dir_ / "scenario.json") + " --plugin " +
                                 Quoted(TWINFOLD_PATH) + " --out " + Quoted(dir_ / "result.json") +
@@ -170,6 +172,34 @@ TEST_F(ThingsRunTest, ABadFrameFieldOfTheCurrentThingEndsWithTheReport) {
   EXPECT_EQ(things[2].values, (Values{{"a", "1"}}));
   EXPECT_EQ(run.after.state.cur_thing, 1);
   EXPECT_TRUE(run.after.state.keys_sent.empty());
+}
+
+// The entry reads the user's decimal separator: under a German locale (a
+// decimal comma) a frame field written with a comma is a number, mirrored
+// and written back with a comma.
+TEST_F(ThingsRunTest, AFrameFieldWithTheUsersDecimalCommaIsMirrored) {
+  const fs::path locales = dir_ / "locales";
+  fs::create_directory(locales);
+  const std::string compile = "localedef -i de_DE -f UTF-8 " + Quoted(locales / "de_DE.UTF-8") +
+                              " >/dev/null 2>&1";
+  if (std::system(compile.c_str()) != 0) GTEST_SKIP() << "localedef could not build de_DE here";
+
+  standin::Scenario scenario = PlaneScenario();
+  scenario.state.map_mode = std::int32_t{3};  // Thing, nothing multi-selected
+  scenario.level.things = {MakeThing({3, 0, 0}, {{"frame", "(15,5/4/0:0/90/0)"}})};
+  scenario.state.cur_thing = 0;
+
+  const RunOutcome run =
+      RunTwinfold(scenario, "LOCPATH=" + Quoted(locales) + " LC_ALL=de_DE.UTF-8");
+  ASSERT_TRUE(run.result.is_object()) << run.standard_error;
+
+  EXPECT_EQ(run.status, 0) << run.standard_error;
+  ASSERT_EQ(run.result["messages"].size(), 1u) << run.standard_error;
+  EXPECT_EQ(run.result["messages"][0]["text"], "TWINFOLD HAS FINISHED.");
+  const std::vector<standin::Thing>& things = run.after.level.things;
+  ASSERT_EQ(things.size(), 2u);
+  EXPECT_EQ(things[1].position, (standin::Vec3{1, 0, 0}));
+  EXPECT_EQ(things[1].values, (Values{{"frame", "(-11,5/4/0:0/90/0)"}}));
 }
 
 }  // namespace
