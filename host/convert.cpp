@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "host/system_conversion.h"
 #include "platform/error.h"
-#include "platform/number_text.h"
 
 namespace host {
 
@@ -53,7 +53,7 @@ bool IntegerOf(const Variant& value, Wide& out) {
 }
 
 // The value of a floating type (a date is a count of days), or of a text
-// that is a number under the user's decimal separator.
+// by the system's conversion under the user's locale.
 bool FloatingOf(const Variant& value, long double& out) {
   switch (value.type()) {
     case VarType::R4:
@@ -61,12 +61,9 @@ bool FloatingOf(const Variant& value, long double& out) {
     case VarType::Date:
       out = value.real();
       return true;
-    case VarType::Text: {
-      double parsed = 0.0;
-      if (!platform::TryTextToDouble(value.text(), parsed)) RaiseTypeConversion();
-      out = parsed;
+    case VarType::Text:
+      out = SystemToDouble(value);
       return true;
-    }
     default:
       return false;
   }
@@ -116,17 +113,6 @@ std::int32_t UnitsToInt(Wide units) {
   return static_cast<std::int32_t>(whole);
 }
 
-// A floating value brought to fixed point with four decimals, rounded to
-// nearest in extended precision: 0.85 as a double lies just below 0.85 and
-// still becomes 8500.
-Wide FloatingToUnits(long double value) {
-  if (!std::isfinite(value)) RaiseInvalidFloatingPointOperation();
-  const long double units = RoundHalfEven(value * kUnitsPerOne);
-  constexpr long double kLimit = 9223372036854775808.0L;  // 2^63
-  if (units >= kLimit || units < -kLimit) RaiseInvalidFloatingPointOperation();
-  return static_cast<Wide>(units);
-}
-
 template <class T>
 std::strong_ordering Order(T a, T b) {
   if (a < b) return std::strong_ordering::less;
@@ -140,6 +126,16 @@ std::strong_ordering OrderFloating(long double value, long double constant) {
 }
 
 }  // namespace
+
+// Rounded in extended precision: 0.85 as a double lies just below 0.85 and
+// still becomes 8500.
+std::int64_t FloatingToUnits(long double value) {
+  if (!std::isfinite(value)) RaiseInvalidFloatingPointOperation();
+  const long double units = RoundHalfEven(value * kUnitsPerOne);
+  constexpr long double kLimit = 9223372036854775808.0L;  // 2^63
+  if (units >= kLimit || units < -kLimit) RaiseInvalidFloatingPointOperation();
+  return static_cast<std::int64_t>(units);
+}
 
 std::int32_t ToInt(const Variant& value) {
   Wide integer = 0;
@@ -197,6 +193,8 @@ std::strong_ordering CompareWithFixed(const Variant& value, std::int64_t thresho
   if (value.type() == VarType::Currency) {
     return Order<Wide>(value.signed_value(), threshold_units);
   }
+  // Text becomes fixed point by the system's conversion itself.
+  if (value.type() == VarType::Text) return Order<Wide>(SystemToCurrency(value), threshold_units);
   if (FloatingOf(value, floating)) return Order<Wide>(FloatingToUnits(floating), threshold_units);
   RaiseTypeConversion();
 }

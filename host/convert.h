@@ -10,15 +10,16 @@ namespace host {
 
 // "to int": a 32-bit signed integer. Integers as they are; floating-point,
 // date and currency values rounded to nearest, halves to even; text by the
-// number conversion under the user's decimal separator, then rounded.
+// system's conversion under the user's locale (host/system_conversion.h)
+// into a double, then rounded.
 // Empty is 0, Bool is -1 or 0. Null, an error code, an object reference or
 // text that is no number: EVariantError "Invalid variant type conversion".
 // Beyond 32 bits, whatever the type: EInvalidOp "Invalid floating point
 // operation".
 std::int32_t ToInt(const Variant& value);
 
-// A double from any numeric value or numeric text (text under the user's
-// decimal separator); the other types as ToInt names them.
+// A double from any numeric value or numeric text (text by the system's
+// conversion); the other types as ToInt names them.
 double ToDouble(const Variant& value);
 
 // The last index of a count: count - 1, computed in the count's own kind of
@@ -35,7 +36,8 @@ std::strong_ordering CompareWithInt(const Variant& value, std::int32_t constant)
 
 // Compares a host value with a threshold held as fixed point with four
 // decimals (units of 0.0001), the value brought to the same fixed point,
-// rounded to nearest, halves to even. Currency compares its own units.
+// rounded to nearest, halves to even. Currency compares its own units; text
+// becomes fixed point by the system's conversion itself.
 // Null is less than every threshold; Empty raises EVariantError "Invalid
 // variant operation"; a floating value that has no fixed-point form
 // (not-a-number, infinite, or beyond 64-bit units) EInvalidOp "Invalid

@@ -10,6 +10,12 @@
 # Usage: scripts/wine-run.sh PROGRAM.exe [ARGS...]; the exit code is the
 # program's (124 after the timeout).
 set -euo pipefail
+# Wine writes the locale that a program starts under into the prefix, so a
+# program run under a locale of its own (LC_ALL) gets a prefix of its own.
+case "${LC_ALL:-C}" in
+  C | C.UTF-8 | C.utf8 | POSIX) ;;
+  *) : "${TWINFOLD_WINE_PREFIX_NAME:=locale-${LC_ALL%%.*}}" ;;
+esac
 here=$(cd "$(dirname "$0")" && pwd)
 base=${WINEPREFIX:-/tmp/twinfold-wine-$(id -u)/prefix}
 if [ -n "${TWINFOLD_WINE_PREFIX_NAME:-}" ]; then

@@ -158,7 +158,9 @@ TEST_F(ConvertTest, EveryTypeConvertsAndCompares) {
       {"BSTR 2", Variant("2"), Is(2), kEqual, kGreater},
       {"BSTR ' 2.5 '", Variant(" 2.5 "), Is(2), kGreater, kGreater},
       {"BSTR 1e10", Variant("1e10"), kInvalidOp, kGreater, kGreater},
+#ifndef _WIN32  // Windows reads "," as a thousands separator (tests/windows/system_conversion_test.cpp)
       {"BSTR 0,9", Variant("0,9"), kTypeConversion, kTypeConversion, kTypeConversion},
+#endif
       {"BSTR abc", Variant("abc"), kTypeConversion, kTypeConversion, kTypeConversion},
       {"BSTR empty", Variant(""), kTypeConversion, kTypeConversion, kTypeConversion},
       {"ERROR", Variant::ErrorCode(static_cast<std::int32_t>(0x80020004)), kTypeConversion,
@@ -184,6 +186,10 @@ TEST_F(ConvertTest, EveryTypeConvertsAndCompares) {
 }
 
 TEST_F(ConvertTest, TextFollowsTheUsersSeparator) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the system's conversion reads the user's locale itself "
+                  "(tests/windows/system_conversion_test.cpp)";
+#endif
   platform::SetDecimalSeparator(',');
   ExpectOutcome([] { return CompareWithFixed(Variant("0,9"), 8500); }, kGreater);
   ExpectOutcome([] { return CompareWithFixed(Variant("0,85"), 8500); }, kEqual);
@@ -216,8 +222,10 @@ TEST_F(ConvertTest, ToDoubleReadsEveryNumericType) {
   EXPECT_EQ(ToDouble(Variant(" -1.5e2 ")), -150.0);
   ExpectOutcome([] { return static_cast<std::int32_t>(ToDouble(Variant::Null())); },
                 kTypeConversion);
+#ifndef _WIN32  // Windows reads "," as a thousands separator
   ExpectOutcome([] { return static_cast<std::int32_t>(ToDouble(Variant("1,5"))); },
                 kTypeConversion);
+#endif
 }
 
 struct CountCase {
