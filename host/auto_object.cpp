@@ -16,9 +16,11 @@ std::atomic<bool> naive_late_binding{false};
 }  // namespace
 
 // A value that holds no object is kept as nothing: the first member call on
-// it fails.
+// it fails. An IUnknown that offers IDispatch holds an object.
 AutoObject::AutoObject(const Variant& value) {
-  if (value.type() == VarType::Object) object_ = value.object();
+  if (value.type() == VarType::Object || value.type() == VarType::Unknown) {
+    object_ = value.object();
+  }
 }
 
 Result AutoObject::read(std::string_view member) { return Invoke(member, CallForm::Read, {}); }

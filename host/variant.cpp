@@ -14,14 +14,16 @@ struct TypeNameEntry {
   const char* name;
 };
 
-constexpr std::array<TypeNameEntry, 20> kTypeNames{{
+constexpr std::array<TypeNameEntry, 25> kTypeNames{{
     {VarType::Empty, "EMPTY"},     {VarType::Null, "NULL"},   {VarType::I2, "I2"},
     {VarType::I4, "I4"},           {VarType::R4, "R4"},       {VarType::R8, "R8"},
     {VarType::Currency, "CY"},     {VarType::Date, "DATE"},   {VarType::Text, "BSTR"},
     {VarType::Object, "DISPATCH"}, {VarType::Error, "ERROR"}, {VarType::Bool, "BOOL"},
     {VarType::I1, "I1"},           {VarType::UI1, "UI1"},     {VarType::UI2, "UI2"},
     {VarType::UI4, "UI4"},         {VarType::I8, "I8"},       {VarType::UI8, "UI8"},
-    {VarType::Int, "INT"},         {VarType::UInt, "UINT"},
+    {VarType::Int, "INT"},         {VarType::UInt, "UINT"},   {VarType::Unknown, "UNKNOWN"},
+    {VarType::Decimal, "DECIMAL"}, {VarType::Record, "RECORD"}, {VarType::Array, "ARRAY"},
+    {VarType::Variant, "VARIANT"},
 }};
 
 bool IsSignedPayload(VarType type) {
@@ -101,10 +103,11 @@ std::string QuotedText(const std::string& text) {
 }  // namespace
 
 const char* TypeName(VarType type) {
+  if (static_cast<std::uint16_t>(type) & kArrayFlag) type = VarType::Array;
   for (const TypeNameEntry& entry : kTypeNames) {
     if (entry.type == type) return entry.name;
   }
-  return "UNKNOWN";
+  return "?";
 }
 
 bool FromTypeName(const std::string& name, VarType& type) {
@@ -117,14 +120,29 @@ bool FromTypeName(const std::string& name, VarType& type) {
   return false;
 }
 
+std::string DecimalText(const DecimalParts& d) {
+  unsigned __int128 magnitude = (static_cast<unsigned __int128>(d.hi) << 64) | d.lo;
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (digits.size() <= d.scale) digits.insert(0, d.scale + 1 - digits.size(), '0');
+  if (d.scale > 0) digits.insert(digits.size() - d.scale, ".");
+  return (d.negative ? "-" : "") + digits;
+}
+
 bool operator==(const Variant& a, const Variant& b) {
   if (a.type_ != b.type_) return false;
+  if (a.IsArray()) return a.elements() == b.elements();
+  if (a.type_ == VarType::Decimal) return a.decimal_ == b.decimal_;
+  if (a.type_ == VarType::Unknown) return a.text_ == b.text_ && a.object_ == b.object_;
   if (IsSignedPayload(a.type_)) return a.int_ == b.int_;
   if (IsUnsignedPayload(a.type_)) return a.uint_ == b.uint_;
   if (IsRealPayload(a.type_)) return a.real_ == b.real_;
   if (a.type_ == VarType::Text) return a.text_ == b.text_;
   if (a.type_ == VarType::Object) return a.object_ == b.object_;
-  return true;  // Empty, Null and unknown codes carry no payload
+  return true;  // Empty, Null and the codes that only a backend holds carry no payload
 }
 
 std::string Describe(const Variant& value) {
@@ -147,8 +165,19 @@ std::string Describe(const Variant& value) {
       return name + " " + QuotedText(value.text());
     case VarType::Object:
       return name + (value.object() ? " object" : " nothing");
+    case VarType::Unknown:
+      return name + " " + QuotedText(value.text());
+    case VarType::Decimal:
+      return name + " " + DecimalText(value.decimal());
     default:
       break;
+  }
+  if (value.IsArray()) {
+    std::string out = name + " " + TypeName(value.element_type()) + " [";
+    for (std::size_t i = 0; i < value.elements().size(); ++i) {
+      out += (i ? ", " : "") + Describe(value.elements()[i]);
+    }
+    return out + "]";
   }
   if (IsSignedPayload(value.type())) return name + " " + std::to_string(value.signed_value());
   if (IsUnsignedPayload(value.type())) return name + " " + std::to_string(value.unsigned_value());

@@ -6,12 +6,23 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace host {
 
 class Dispatch;
 // A reference to a host object; released when the last holder lets go.
 using ObjectRef = std::shared_ptr<Dispatch>;
+
+// The value exactly as a backend received it from the host (on COM, the
+// host's own VARIANT). A value that carries one is passed back to the host
+// as that very value, whatever its type, so that a value copied "unchanged"
+// reaches the setter bit for bit; the rest of Variant is the part that the
+// conversions read.
+class NativeValue {
+ public:
+  virtual ~NativeValue() = default;
+};
 
 enum class VarType : std::uint16_t {
   Empty = 0,
@@ -26,6 +37,9 @@ enum class VarType : std::uint16_t {
   Object = 9,    // IDispatch
   Error = 10,    // SCODE
   Bool = 11,     // VARIANT_BOOL: true is -1
+  Variant = 12,  // as an array's element type only: elements of any type
+  Unknown = 13,  // IUnknown: an object, which may also offer IDispatch
+  Decimal = 14,  // DECIMAL: a 96-bit integer, a sign and a power of ten
   I1 = 16,
   UI1 = 17,
   UI2 = 18,
@@ -34,10 +48,24 @@ enum class VarType : std::uint16_t {
   UI8 = 21,
   Int = 22,
   UInt = 23,
+  Record = 36,   // a record of a type library; carried, never read
+  Array = 0x2000,  // a flag: an array of the type in the low bits
+};
+
+inline constexpr std::uint16_t kArrayFlag = 0x2000;
+
+// A DECIMAL's parts: the value is (-1 if negative) * (hi * 2^64 + lo) / 10^scale.
+struct DecimalParts {
+  std::uint8_t scale = 0;  // 0 to 28
+  bool negative = false;
+  std::uint32_t hi = 0;
+  std::uint64_t lo = 0;
+  friend bool operator==(const DecimalParts&, const DecimalParts&) = default;
 };
 
 // The automation name of a type ("I4", "BSTR", ...), and back; FromTypeName
-// returns false for an unknown name.
+// returns false for an unknown name. An array is named "ARRAY" whatever its
+// elements.
 const char* TypeName(VarType type);
 bool FromTypeName(const std::string& name, VarType& type);
 
@@ -74,10 +102,41 @@ class Variant {
   // units: the value times 10000, e.g. 8500 for 0.85.
   static Variant Currency(std::int64_t units) { return Signed(VarType::Currency, units); }
   static Variant ErrorCode(std::int32_t scode) { return Signed(VarType::Error, scode); }
+  static Variant Decimal(DecimalParts parts) {
+    Variant r = Of(VarType::Decimal);
+    r.decimal_ = parts;
+    return r;
+  }
+  // An IUnknown that offers no IDispatch, named for the traces and the
+  // stand-in host's files; or, with an object, one that offers it.
+  static Variant Unknown(std::string name, ObjectRef object = nullptr) {
+    Variant r = Of(VarType::Unknown);
+    r.text_ = std::move(name);
+    r.object_ = std::move(object);
+    return r;
+  }
+  // A one-dimensional array counted from 0 of elements of one type (each
+  // element a Variant of that type; VARIANT elements, of any type).
+  static Variant Array(VarType element, std::vector<Variant> elements) {
+    Variant r = Of(static_cast<VarType>(kArrayFlag | static_cast<std::uint16_t>(element)));
+    r.elements_ = std::make_shared<const std::vector<Variant>>(std::move(elements));
+    return r;
+  }
+  // A value of a type that only a backend holds (a record, an array of
+  // several dimensions): its type code and the host's own value.
+  static Variant Carried(std::uint16_t type, std::shared_ptr<const NativeValue> native) {
+    Variant r = Of(static_cast<VarType>(type));
+    r.native_ = std::move(native);
+    return r;
+  }
 
   VarType type() const { return type_; }
   bool IsEmpty() const { return type_ == VarType::Empty; }
   bool IsNull() const { return type_ == VarType::Null; }
+  bool IsArray() const { return (static_cast<std::uint16_t>(type_) & kArrayFlag) != 0; }
+  VarType element_type() const {
+    return static_cast<VarType>(static_cast<std::uint16_t>(type_) & ~kArrayFlag);
+  }
 
   // Raw payloads; each is meaningful only for the types named.
   // I1 I2 I4 I8 Int Currency(units) Error Bool(-1/0):
@@ -86,13 +145,27 @@ class Variant {
   std::uint64_t unsigned_value() const { return uint_; }
   // R4 R8 Date:
   double real() const { return real_; }
-  // Text:
+  // Text (UTF-8; a UTF-16 unit that pairs with none is kept as the three
+  // bytes that UTF-8 would give it alone, so that every BSTR has a form);
+  // Unknown: its name.
   const std::string& text() const { return text_; }
-  // Object:
+  // Object, and Unknown when it offers IDispatch:
   const ObjectRef& object() const { return object_; }
+  // Decimal:
+  const DecimalParts& decimal() const { return decimal_; }
+  // Array:
+  const std::vector<Variant>& elements() const {
+    static const std::vector<Variant> kNone;
+    return elements_ ? *elements_ : kNone;
+  }
+
+  // The host's own value, when a backend kept it (see NativeValue).
+  const std::shared_ptr<const NativeValue>& native() const { return native_; }
+  void set_native(std::shared_ptr<const NativeValue> native) { native_ = std::move(native); }
 
   // Same type and same payload (objects: the same reference; reals: bitwise
-  // equal or both NaN is not required, plain ==).
+  // equal or both NaN is not required, plain ==; arrays: element by
+  // element). The host's own value, if any, is not compared.
   friend bool operator==(const Variant& a, const Variant& b);
 
  private:
@@ -118,7 +191,14 @@ class Variant {
   double real_ = 0.0;
   std::string text_;
   ObjectRef object_;
+  DecimalParts decimal_;
+  std::shared_ptr<const std::vector<Variant>> elements_;
+  std::shared_ptr<const NativeValue> native_;
 };
+
+// A decimal's value in plain digits, its scale kept: scale 4, 123400 ->
+// "12.3400".
+std::string DecimalText(const DecimalParts& decimal);
 
 // A readable form for traces and test messages, e.g. I4 42, BSTR "x".
 std::string Describe(const Variant& value);

@@ -28,6 +28,13 @@ class Bridge : public ObjectBridge {
   ObjectRef FromDispatch(IDispatch* dispatch) override {
     return std::make_shared<ComDispatch>(ComPtr<IDispatch>::Share(dispatch));
   }
+  // The plug-in's IUnknown values are the host's own (FromHostVariant), so
+  // they go back as they came; one without an object has no other form.
+  IUnknown* ToUnknown(const Variant& value) override {
+    if (value.object()) return ToDispatch(value.object());
+    platform::Raise<platform::EVariantError>(platform::kInvalidVariantTypeConversion);
+  }
+  std::string UnknownName(IUnknown*) override { return {}; }
 };
 
 WORD InvokeFlags(CallForm form, const std::span<Arg> args) {
@@ -40,8 +47,10 @@ WORD InvokeFlags(CallForm form, const std::span<Arg> args) {
     case CallForm::Write:
       break;
   }
-  const bool object = !args.empty() && args[0].passing == Passing::ByValue &&
-                      args[0].value.type() == VarType::Object;
+  // An object, IDispatch or IUnknown, is put by reference.
+  const bool object =
+      !args.empty() && args[0].passing == Passing::ByValue &&
+      (args[0].value.type() == VarType::Object || args[0].value.type() == VarType::Unknown);
   return object ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT;
 }
 
@@ -197,10 +206,10 @@ Variant ComDispatch::Invoke(MemberId id, CallForm form, std::span<Arg> args) {
 
   for (std::size_t i = 0; i < count; ++i) {
     if (args[i].passing != Passing::ByValue) {
-      args[i].value = FromVariant(*cells[i].get(), ClientBridge());
+      args[i].value = FromHostVariant(*cells[i].get(), ClientBridge());
     }
   }
-  return FromVariant(*result.get(), ClientBridge());
+  return FromHostVariant(*result.get(), ClientBridge());
 }
 
 }  // namespace host::com

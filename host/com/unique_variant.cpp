@@ -1,7 +1,7 @@
 #include "host/com/unique_variant.h"
 
 #include "host/status.h"
-#include "platform/windows/wide_text.h"
+#include "host/utf16_text.h"
 
 namespace host::com {
 
@@ -9,12 +9,14 @@ Bstr::Bstr(std::string_view utf8) : b_(NewBstr(utf8)) {}
 
 std::string BstrToUtf8(BSTR text) {
   if (!text) return {};
-  return platform::windows::Narrow(std::wstring_view(text, SysStringLen(text)));
+  static_assert(sizeof(OLECHAR) == sizeof(char16_t));
+  return UnitsToText(std::u16string_view(reinterpret_cast<const char16_t*>(text), SysStringLen(text)));
 }
 
 BSTR NewBstr(std::string_view utf8) {
-  const std::wstring wide = platform::windows::Widen(utf8);
-  BSTR b = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+  const std::u16string units = TextToUnits(utf8);
+  BSTR b = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(units.data()),
+                             static_cast<UINT>(units.size()));
   if (!b) RaiseKnownStatus(kStatusOutOfMemory);
   return b;
 }

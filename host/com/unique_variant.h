@@ -60,8 +60,9 @@ class Bstr {
   BSTR b_ = nullptr;
 };
 
-// A BSTR's text as UTF-8; a null BSTR is the empty text. Embedded NULs are
-// kept: the length is the BSTR's own.
+// A BSTR's text as UTF-8, every UTF-16 unit kept (host/utf16_text.h); a
+// null BSTR is the empty text. Embedded NULs are kept: the length is the
+// BSTR's own.
 std::string BstrToUtf8(BSTR text);
 // A new BSTR holding the UTF-8 text; raises EOutOfMemory-like
 // EOleSysError E_OUTOFMEMORY when none can be had.

@@ -1,6 +1,8 @@
 #include "host/com/variant_com.h"
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "host/com/com_ptr.h"
 #include "host/com/unique_variant.h"
@@ -8,8 +10,86 @@
 
 namespace host::com {
 
+namespace {
+
+[[noreturn]] void RaiseTypeConversion() {
+  platform::Raise<platform::EVariantError>(platform::kInvalidVariantTypeConversion);
+}
+
+// The host's own VARIANT, copied with the system's copy and released with
+// its clear.
+class ComValue : public NativeValue {
+ public:
+  explicit ComValue(const VARIANT& value) {
+    VariantInit(&value_);
+    const HRESULT status = VariantCopyInd(&value_, const_cast<VARIANT*>(&value));
+    if (FAILED(status)) RaiseTypeConversion();
+  }
+  ~ComValue() override { VariantClear(&value_); }
+  ComValue(const ComValue&) = delete;
+  ComValue& operator=(const ComValue&) = delete;
+
+  const VARIANT& value() const { return value_; }
+
+ private:
+  VARIANT value_;
+};
+
+// What SafeArrayPutElement takes for an element held in `cell`: the
+// VARIANT itself for an array of VARIANT, the pointer for strings and
+// interfaces, else where the value lies.
+void* ElementOf(VARTYPE element, VARIANT& cell) {
+  switch (element) {
+    case VT_VARIANT:
+      return &cell;
+    case VT_BSTR:
+      return cell.bstrVal;
+    case VT_DISPATCH:
+    case VT_UNKNOWN:
+      return cell.punkVal;
+    case VT_DECIMAL:
+      return &cell.decVal;
+    default:
+      return &cell.llVal;
+  }
+}
+
+SAFEARRAY* NewArray(const Variant& value, ObjectBridge& bridge) {
+  const VARTYPE element = ToVarType(value.element_type());
+  const std::vector<Variant>& elements = value.elements();
+  SAFEARRAY* array = SafeArrayCreateVector(element, 0, static_cast<ULONG>(elements.size()));
+  if (!array) RaiseTypeConversion();
+  for (LONG i = 0; i < static_cast<LONG>(elements.size()); ++i) {
+    UniqueVariant cell;
+    try {
+      ToVariant(elements[i], bridge, *cell.get());
+      if (element != VT_VARIANT && cell->vt != element) RaiseTypeConversion();
+    } catch (...) {
+      SafeArrayDestroy(array);
+      throw;
+    }
+    if (FAILED(SafeArrayPutElement(array, &i, ElementOf(element, *cell.get())))) {
+      SafeArrayDestroy(array);
+      RaiseTypeConversion();
+    }
+  }
+  return array;
+}
+
+}  // namespace
+
 void ToVariant(const Variant& value, ObjectBridge& bridge, VARIANT& out) {
   VariantInit(&out);
+  // A value that came from the host goes back as the host gave it.
+  if (const auto* own = dynamic_cast<const ComValue*>(value.native().get())) {
+    if (FAILED(VariantCopy(&out, const_cast<VARIANT*>(&own->value())))) RaiseTypeConversion();
+    return;
+  }
+  if (value.IsArray()) {
+    out.parray = NewArray(value, bridge);
+    out.vt = VT_ARRAY | ToVarType(value.element_type());
+    return;
+  }
   switch (value.type()) {
     case VarType::Empty:
     case VarType::Null:
@@ -68,8 +148,20 @@ void ToVariant(const Variant& value, ObjectBridge& bridge, VARIANT& out) {
     case VarType::Object:
       out.pdispVal = bridge.ToDispatch(value.object());
       break;
+    case VarType::Unknown:
+      out.punkVal = bridge.ToUnknown(value);
+      break;
+    case VarType::Decimal: {
+      // The DECIMAL fills the whole VARIANT, its type field included.
+      const DecimalParts& d = value.decimal();
+      out.decVal.scale = d.scale;
+      out.decVal.sign = d.negative ? DECIMAL_NEG : 0;
+      out.decVal.Hi32 = d.hi;
+      out.decVal.Lo64 = d.lo;
+      break;
+    }
     default:
-      platform::Raise<platform::EVariantError>(platform::kInvalidVariantTypeConversion);
+      RaiseTypeConversion();
   }
   out.vt = ToVarType(value.type());
 }
@@ -83,9 +175,14 @@ T Load(const void* data) {
   return value;
 }
 
+Variant FromArray(const SAFEARRAY* array, VARTYPE element, ObjectBridge& bridge);
+
 // Reads a value of a plain type from where `data` points (the union of a
-// VARIANT, or what a by-reference VARIANT points to).
+// VARIANT, what a by-reference VARIANT points to, or an array's element).
 Variant FromData(VARTYPE type, const void* data, ObjectBridge& bridge) {
+  if (type & VT_ARRAY) {
+    return FromArray(Load<const SAFEARRAY*>(data), type & ~VT_ARRAY, bridge);
+  }
   switch (type) {
     case VT_EMPTY:
       return Variant();
@@ -130,34 +227,87 @@ Variant FromData(VARTYPE type, const void* data, ObjectBridge& bridge) {
       return dispatch ? Variant(bridge.FromDispatch(dispatch)) : Variant(ObjectRef());
     }
     case VT_UNKNOWN: {
+      // Still an IUnknown: its type stays, and the IDispatch that it may
+      // offer is what a member call on it goes to.
       IUnknown* unknown = Load<IUnknown*>(data);
-      if (!unknown) return Variant(ObjectRef());
+      if (!unknown) return Variant::Unknown("");
       ComPtr<IDispatch> dispatch;
       if (SUCCEEDED(unknown->QueryInterface(IID_IDispatch, dispatch.put_void()))) {
-        return Variant(bridge.FromDispatch(dispatch.get()));
+        return Variant::Unknown(bridge.UnknownName(unknown), bridge.FromDispatch(dispatch.get()));
       }
-      break;
+      return Variant::Unknown(bridge.UnknownName(unknown));
+    }
+    case VT_DECIMAL: {
+      const DECIMAL d = Load<DECIMAL>(data);
+      if (d.scale > 28 || (d.sign & ~DECIMAL_NEG) != 0) RaiseTypeConversion();
+      return Variant::Decimal({d.scale, d.sign == DECIMAL_NEG, d.Hi32, d.Lo64});
     }
     default:
       break;
   }
-  platform::Raise<platform::EVariantError>(platform::kInvalidVariantTypeConversion);
+  RaiseTypeConversion();
+}
+
+// A one-dimensional array counted from 0; others have no Variant form.
+Variant FromArray(const SAFEARRAY* array, VARTYPE element, ObjectBridge& bridge) {
+  if (!array) RaiseTypeConversion();
+  SAFEARRAY* a = const_cast<SAFEARRAY*>(array);
+  VARTYPE declared = VT_EMPTY;
+  LONG lower = 0, upper = -1;
+  if (SafeArrayGetDim(a) != 1 || FAILED(SafeArrayGetVartype(a, &declared)) ||
+      declared != element || element == VT_RECORD || FAILED(SafeArrayGetLBound(a, 1, &lower)) ||
+      FAILED(SafeArrayGetUBound(a, 1, &upper)) || lower != 0) {
+    RaiseTypeConversion();
+  }
+  void* data = nullptr;
+  if (FAILED(SafeArrayAccessData(a, &data))) RaiseTypeConversion();
+  std::vector<Variant> elements;
+  try {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    const UINT size = SafeArrayGetElemsize(a);
+    for (LONG i = 0; i <= upper; ++i) {
+      const void* at = bytes + static_cast<std::size_t>(i) * size;
+      elements.push_back(element == VT_VARIANT
+                             ? FromVariant(*static_cast<const VARIANT*>(at), bridge)
+                             : FromData(element, at, bridge));
+      if (elements.back().IsArray()) RaiseTypeConversion();
+    }
+  } catch (...) {
+    SafeArrayUnaccessData(a);
+    throw;
+  }
+  SafeArrayUnaccessData(a);
+  return Variant::Array(static_cast<VarType>(element), std::move(elements));
 }
 
 }  // namespace
 
 Variant FromVariant(const VARIANT& value, ObjectBridge& bridge) {
   if (value.vt == (VT_BYREF | VT_VARIANT)) {
-    if (!value.pvarVal)
-      platform::Raise<platform::EVariantError>(platform::kInvalidVariantTypeConversion);
+    if (!value.pvarVal) RaiseTypeConversion();
     return FromVariant(*value.pvarVal, bridge);
   }
   if (value.vt & VT_BYREF) {
-    if (!value.byref)
-      platform::Raise<platform::EVariantError>(platform::kInvalidVariantTypeConversion);
+    if (!value.byref) RaiseTypeConversion();
     return FromData(value.vt & ~VT_BYREF, value.byref, bridge);
   }
+  if (value.vt == VT_DECIMAL) return FromData(VT_DECIMAL, &value.decVal, bridge);
+  if (value.vt & VT_ARRAY) return FromData(value.vt, &value.parray, bridge);
   return FromData(value.vt, &value.llVal, bridge);
+}
+
+Variant FromHostVariant(const VARIANT& value, ObjectBridge& bridge) {
+  auto own = std::make_shared<const ComValue>(value);
+  Variant read;
+  try {
+    read = FromVariant(own->value(), bridge);
+  } catch (const platform::EVariantError&) {
+    // A record, an array of several dimensions or of records: carried, not
+    // read.
+    read = Variant::Carried(own->value().vt, nullptr);
+  }
+  read.set_native(std::move(own));
+  return read;
 }
 
 }  // namespace host::com

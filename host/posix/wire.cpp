@@ -97,8 +97,27 @@ class Reader {
 constexpr std::size_t kMinVariantSize = 2;  // the type code alone
 constexpr std::size_t kMinArgSize = 1 + kMinVariantSize;
 
+// An object's handle, and its declared type; 0 alone for none.
+void PutObject(Writer& out, const ObjectRef& object, ObjectMap& objects) {
+  if (!object) return out.Put(Handle{0});
+  out.Put(objects.ToHandle(object));
+  out.PutText(object->DeclaredType());
+}
+
+ObjectRef GetObject(Reader& in, ObjectMap& objects) {
+  const auto handle = in.Get<Handle>();
+  if (handle == 0) return ObjectRef();
+  const std::string type = in.GetText();
+  return objects.FromHandle(handle, type);
+}
+
 void PutVariant(Writer& out, const Variant& value, ObjectMap& objects) {
   out.Put(static_cast<std::uint16_t>(value.type()));
+  if (value.IsArray()) {
+    out.Put(static_cast<std::uint32_t>(value.elements().size()));
+    for (const Variant& element : value.elements()) PutVariant(out, element, objects);
+    return;
+  }
   switch (value.type()) {
     case VarType::Empty:
     case VarType::Null:
@@ -132,15 +151,49 @@ void PutVariant(Writer& out, const Variant& value, ObjectMap& objects) {
     case VarType::Text:
       return out.PutText(value.text());
     case VarType::Object:
-      if (!value.object()) return out.Put(Handle{0});
-      out.Put(objects.ToHandle(value.object()));
-      return out.PutText(value.object()->DeclaredType());
+      return PutObject(out, value.object(), objects);
+    case VarType::Unknown:
+      out.PutText(value.text());
+      return PutObject(out, value.object(), objects);
+    case VarType::Decimal:
+      out.Put(value.decimal().scale);
+      out.Put(static_cast<std::uint8_t>(value.decimal().negative ? 1 : 0));
+      out.Put(value.decimal().hi);
+      return out.Put(value.decimal().lo);
+    default:
+      break;
   }
-  throw WireError("value of an unknown type");
+  throw WireError("value of type code " + std::to_string(static_cast<unsigned>(value.type())) +
+                  ", which cannot cross");
 }
 
-Variant GetVariant(Reader& in, ObjectMap& objects) {
+Variant GetVariant(Reader& in, ObjectMap& objects, bool in_array = false);
+
+// An array: its count, then each element, of the array's element type (an
+// array of VARIANT: of any type but an array).
+Variant GetArray(Reader& in, ObjectMap& objects, VarType element) {
+  if (element == VarType::Empty || element == VarType::Null || element == VarType::Record) {
+    throw WireError("array of elements that cannot be");
+  }
+  const std::uint32_t count = in.GetCount(kMinVariantSize);
+  std::vector<Variant> elements;
+  elements.reserve(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    Variant value = GetVariant(in, objects, true);
+    if (element != VarType::Variant && value.type() != element) {
+      throw WireError("array element of another type than the array's");
+    }
+    elements.push_back(std::move(value));
+  }
+  return Variant::Array(element, std::move(elements));
+}
+
+Variant GetVariant(Reader& in, ObjectMap& objects, bool in_array) {
   const auto code = in.Get<std::uint16_t>();
+  if (code & host::kArrayFlag) {
+    if (in_array) throw WireError("array inside an array");
+    return GetArray(in, objects, static_cast<VarType>(code & ~host::kArrayFlag));
+  }
   switch (static_cast<VarType>(code)) {
     case VarType::Empty:
       return Variant();
@@ -183,12 +236,24 @@ Variant GetVariant(Reader& in, ObjectMap& objects) {
       return Variant::Date(in.GetF64());
     case VarType::Text:
       return Variant(in.GetText());
-    case VarType::Object: {
-      const auto handle = in.Get<Handle>();
-      if (handle == 0) return Variant(ObjectRef());
-      const std::string type = in.GetText();
-      return Variant(objects.FromHandle(handle, type));
+    case VarType::Object:
+      return Variant(GetObject(in, objects));
+    case VarType::Unknown: {
+      std::string name = in.GetText();
+      return Variant::Unknown(std::move(name), GetObject(in, objects));
     }
+    case VarType::Decimal: {
+      host::DecimalParts parts;
+      parts.scale = in.Get<std::uint8_t>();
+      const auto negative = in.Get<std::uint8_t>();
+      parts.hi = in.Get<std::uint32_t>();
+      parts.lo = in.Get<std::uint64_t>();
+      if (parts.scale > 28 || negative > 1) throw WireError("decimal out of its range");
+      parts.negative = negative != 0;
+      return Variant::Decimal(parts);
+    }
+    default:
+      break;
   }
   throw WireError("value of unknown type code " + std::to_string(code));
 }

@@ -29,8 +29,60 @@ using host::com::UniqueVariant;
 constexpr IID kServerDispatchId = {
     0x5c2f4b1e, 0x9d3a, 0x4e7b, {0x8a, 0x61, 0x2f, 0x0d, 0x94, 0xc3, 0x7e, 0x15}};
 
+// An object that offers IUnknown alone, as a host may hand out; the stand-in
+// host serves one per name that its files give such a value.
+class PlainUnknown : public IUnknown {
+ public:
+  virtual ~PlainUnknown() = default;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    if (iid == IID_IUnknown) {
+      AddRef();
+      *out = static_cast<IUnknown*>(this);
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+ private:
+  std::atomic<ULONG> references_{1};
+};
+
+// The object's identity: the IUnknown that QueryInterface gives for it.
+ComPtr<IUnknown> Identity(IUnknown* unknown) {
+  ComPtr<IUnknown> identity;
+  if (FAILED(unknown->QueryInterface(IID_IUnknown, identity.put_void()))) return {};
+  return identity;
+}
+
 class Bridge : public host::com::ObjectBridge {
  public:
+  // One object per name, kept while the server runs, so that a value that
+  // comes back is known by its identity.
+  IUnknown* ToUnknown(const host::Variant& value) override {
+    if (value.object()) return ToDispatch(value.object());
+    std::lock_guard lock(mutex_);
+    for (const auto& [name, unknown] : unknowns_) {
+      if (name == value.text()) return ComPtr<IUnknown>::Share(unknown.get()).release();
+    }
+    unknowns_.emplace_back(value.text(), ComPtr<IUnknown>::Adopt(new PlainUnknown));
+    return ComPtr<IUnknown>::Share(unknowns_.back().second.get()).release();
+  }
+  std::string UnknownName(IUnknown* unknown) override {
+    const ComPtr<IUnknown> identity = Identity(unknown);
+    std::lock_guard lock(mutex_);
+    for (const auto& [name, own] : unknowns_) {
+      if (own.get() == identity.get()) return name;
+    }
+    return "(not served here)";
+  }
   IDispatch* ToDispatch(const host::ObjectRef& object) override {
     if (!object) return nullptr;
     if (auto* com = dynamic_cast<host::com::ComDispatch*>(object.get())) {
@@ -45,6 +97,10 @@ class Bridge : public host::com::ObjectBridge {
     }
     return std::make_shared<host::com::ComDispatch>(ComPtr<IDispatch>::Share(dispatch));
   }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::pair<std::string, ComPtr<IUnknown>>> unknowns_;
 };
 
 // The size of the value that a by-reference VARIANT of this plain type

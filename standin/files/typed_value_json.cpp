@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "host/utf16_text.h"
 #include "standin/objects/host_object.h"
 
 namespace standin {
@@ -63,19 +64,101 @@ std::int64_t CurrencyUnits(const JsonAt& at) {
   at.Fail("expected a number or a decimal text");
 }
 
+Variant ParseTypedAs(VarType type, const JsonAt& v, const JsonAt& vt);
+
+// A decimal text: an optional "-", digits, optionally "." and up to 28
+// further digits; its scale is the number of digits after the point.
+Variant ParseDecimal(const JsonAt& v) {
+  const std::string text = v.Text();
+  host::DecimalParts parts;
+  unsigned __int128 mantissa = 0;
+  constexpr unsigned __int128 kLimit = static_cast<unsigned __int128>(1) << 96;
+  std::size_t i = 0;
+  if (i < text.size() && text[i] == '-') parts.negative = true, ++i;
+  bool point = false;
+  int digits = 0;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '.' && !point) {
+      point = true;
+      continue;
+    }
+    if (c < '0' || c > '9') v.Fail("expected a decimal text such as \"-12.3400\"");
+    mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
+    if (mantissa >= kLimit) v.Fail("decimal beyond 96 bits");
+    ++digits;
+    if (point && ++parts.scale > 28) v.Fail("decimal with more than 28 decimals");
+  }
+  if (digits == 0) v.Fail("expected a decimal text such as \"-12.3400\"");
+  parts.hi = static_cast<std::uint32_t>(mantissa >> 64);
+  parts.lo = static_cast<std::uint64_t>(mantissa);
+  return Variant::Decimal(parts);
+}
+
+// An array of one dimension, counted from 0: {"vt": "ARRAY", "of": "I2",
+// "value": [1, 2]}; each element is a value of that type (of "VARIANT":
+// any value but an array), written in its natural form or as a typed value.
+Variant ParseArray(const JsonAt& at, const JsonAt& vt) {
+  const std::optional<JsonAt> of_at = at.Optional("of");
+  if (!of_at) at.Fail("missing field 'of', the elements' type");
+  VarType of;
+  if (!host::FromTypeName(of_at->Text(), of) || of == VarType::Empty || of == VarType::Null ||
+      of == VarType::Object || of == VarType::Array || of == VarType::Record) {
+    of_at->Fail("no array has elements of type '" + of_at->Text() + "'");
+  }
+  const JsonAt list = at.Field("value");
+  std::vector<Variant> elements;
+  for (std::size_t i = 0; i < list.ArraySize(); ++i) {
+    const JsonAt item = list.Item(i);
+    Variant element = of == VarType::Variant || item.json().is_object()
+                          ? ParseTypedValue(item)
+                          : ParseTypedAs(of, item, vt);
+    if (element.IsArray()) item.Fail("an array inside an array");
+    if (of != VarType::Variant && element.type() != of)
+      item.Fail("an element of type " + std::string(host::TypeName(element.type())) +
+                " in an array of " + host::TypeName(of));
+    elements.push_back(std::move(element));
+  }
+  return Variant::Array(of, std::move(elements));
+}
+
+// Text by its UTF-16 units, for a BSTR that UTF-8 cannot hold (a lone
+// surrogate): {"vt": "BSTR", "utf16": [55296, 65]}.
+Variant ParseUnits(const JsonAt& units) {
+  std::u16string text;
+  for (std::size_t i = 0; i < units.ArraySize(); ++i) {
+    const std::int64_t unit = units.Item(i).Int64();
+    if (unit < 0 || unit > 0xFFFF) units.Item(i).Fail("a UTF-16 unit is 0 to 65535");
+    text += static_cast<char16_t>(unit);
+  }
+  return Variant(host::UnitsToText(text));
+}
+
 Variant ParseTyped(const JsonAt& at) {
-  at.ExpectObject({"vt", "value"});
+  at.ExpectObject({"vt", "value", "of", "utf16"});
   const JsonAt vt = at.Field("vt");
   VarType type;
-  if (!host::FromTypeName(vt.Text(), type)) vt.Fail("unknown type '" + vt.Text() + "'");
+  if (!host::FromTypeName(vt.Text(), type) || type == VarType::Variant)
+    vt.Fail("unknown type '" + vt.Text() + "'");
+  if (type == VarType::Array) return ParseArray(at, vt);
+  if (at.Optional("of")) at.Field("of").Fail("only an array has an element type");
+  if (const std::optional<JsonAt> units = at.Optional("utf16")) {
+    if (type != VarType::Text) units->Fail("only a BSTR is given by its UTF-16 units");
+    if (at.Optional("value")) units->Fail("a BSTR takes either 'value' or 'utf16'");
+    return ParseUnits(*units);
+  }
   const std::optional<JsonAt> given = at.Optional("value");
   if (type == VarType::Empty || type == VarType::Null) {
     if (given) given->Fail(std::string(host::TypeName(type)) + " takes no value");
     return type == VarType::Null ? Variant::Null() : Variant();
   }
   if (type == VarType::Object) vt.Fail("an object reference cannot stand in a file");
+  if (type == VarType::Record) vt.Fail("a record needs a type library, which the stand-in has none of");
   if (!given) at.Fail("missing field 'value'");
-  const JsonAt& v = *given;
+  return ParseTypedAs(type, *given, vt);
+}
+
+Variant ParseTypedAs(VarType type, const JsonAt& v, const JsonAt& vt) {
   using L8 = std::numeric_limits<std::int8_t>;
   using L16 = std::numeric_limits<std::int16_t>;
   using L32 = std::numeric_limits<std::int32_t>;
@@ -120,6 +203,10 @@ Variant ParseTyped(const JsonAt& at) {
       return Variant(v.json().get<bool>());
     case VarType::Error:
       return Variant::ErrorCode(ParseStatusCode(v));
+    case VarType::Decimal:
+      return ParseDecimal(v);
+    case VarType::Unknown:
+      return Variant::Unknown(v.Text());
     default:
       vt.Fail("type '" + vt.Text() + "' cannot stand in a file");
   }
@@ -201,6 +288,15 @@ std::string StatusCodeText(std::int32_t status) {
 
 void LayOutTypedValue(JsonLayout& layout, const Variant& value) {
   const VarType type = value.type();
+  if (value.IsArray()) {
+    layout.BeginObject();
+    layout.Key("vt"), layout.String("ARRAY");
+    layout.Key("of"), layout.String(host::TypeName(value.element_type()));
+    layout.Key("value"), layout.BeginArray();
+    for (const Variant& element : value.elements()) LayOutTypedValue(layout, element);
+    layout.End();
+    return layout.End();
+  }
   switch (type) {
     case VarType::I4:
       return layout.Integer(value.signed_value());
@@ -208,7 +304,17 @@ void LayOutTypedValue(JsonLayout& layout, const Variant& value) {
       if (std::isfinite(value.real())) return layout.Double(value.real());
       return Typed(layout, type, [&] { layout.Double(value.real()); });
     case VarType::Text:
-      return layout.String(value.text());
+      if (host::IsProperUtf8(value.text())) return layout.String(value.text());
+      layout.BeginObject();
+      layout.Key("vt"), layout.String("BSTR");
+      layout.Key("utf16"), layout.BeginArray();
+      for (char16_t unit : host::TextToUnits(value.text())) layout.Integer(unit);
+      layout.End();
+      return layout.End();
+    case VarType::Decimal:
+      return Typed(layout, type, [&] { layout.String(host::DecimalText(value.decimal())); });
+    case VarType::Unknown:
+      return Typed(layout, type, [&] { layout.String(value.text()); });
     case VarType::Bool:
       return layout.Bool(value.signed_value() != 0);
     case VarType::I1:
@@ -246,6 +352,10 @@ void LayOutTypedValue(JsonLayout& layout, const Variant& value) {
     case VarType::Empty:
     case VarType::Null:
       break;
+    case VarType::Variant:
+    case VarType::Record:
+    case VarType::Array:
+      break;  // a record is only carried; arrays are written above
   }
   // A type that takes no value, or an object that is none of the host's.
   layout.BeginObject();

@@ -308,6 +308,43 @@ TEST_F(TwinfoldRunTest, MirrorsSectorsThingsAndLightsInOneUndoGroup) {
   EXPECT_EQ(run.result.at("trace"), render_test::RunInProcess(scenario).at("trace"));
 }
 
+// Values that cross only as they are (a decimal, arrays, an IUnknown
+// without IDispatch, a BSTR with a lone surrogate) reach the copies of a
+// sector, a thing and a light through the socket as the very values.
+TEST_F(TwinfoldRunTest, CarriedValuesPassUntouchedThroughTheSocket) {
+  using standin::Variant;
+  const Variant decimal = Variant::Decimal({6, true, 0xFFFF, 0x1234});
+  const Variant numbers = Variant::Array(host::VarType::R8, {Variant(0.1), Variant(-2.5)});
+  const Variant mixed = Variant::Array(host::VarType::Variant, {Variant(7), Variant("seven")});
+  const Variant unknown = Variant::Unknown("not a dispatch");
+  const Variant lone("a\xED\xA0\x80" "b");
+  standin::Scenario scenario = Sample();
+  scenario.state.multi_selected[0] = {1};
+  scenario.state.multi_selected[3] = {0};
+  scenario.state.multi_selected[5] = {0};
+  standin::Sector& sector = scenario.level.sectors[1];
+  sector.flags = decimal, sector.ambient = numbers, sector.extra_light = unknown;
+  sector.color_map = lone, sector.sound = mixed;
+  scenario.level.things[0].template_name = lone, scenario.level.things[0].layer = decimal;
+  standin::Light& light = scenario.level.lights[0];
+  light.range = mixed, light.flags = unknown, light.layer = numbers;
+  const RunOutput run = RunScenario(scenario);
+
+  EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
+  const standin::Level& level = run.after.level;
+  const standin::Sector& copy = level.sectors.back();
+  EXPECT_TRUE(copy.flags == decimal);
+  EXPECT_TRUE(copy.ambient == numbers);
+  EXPECT_TRUE(copy.extra_light == unknown);
+  EXPECT_TRUE(copy.color_map == lone);
+  EXPECT_TRUE(copy.sound == mixed);
+  EXPECT_TRUE(level.things.back().template_name == lone);
+  EXPECT_TRUE(level.things.back().layer == decimal);
+  EXPECT_TRUE(level.lights.back().range == mixed);
+  EXPECT_TRUE(level.lights.back().flags == unknown);
+  EXPECT_TRUE(level.lights.back().layer == numbers);
+}
+
 TEST_F(TwinfoldRunTest, MirrorsTheCurrentSectorInSectorMode) {
   standin::Scenario scenario = Sample();
   scenario.state.map_mode = std::int32_t{0};

@@ -93,7 +93,12 @@ std::vector<standin::Variant> ValuesOfEveryType() {
           Variant::UI8(9000000000u),
           Variant::Int(-9),
           Variant::UInt(9),
-          Variant::ErrorCode(static_cast<std::int32_t>(0x80020004))};
+          Variant::ErrorCode(static_cast<std::int32_t>(0x80020004)),
+          Variant::Decimal({4, true, 1, 0x8000000000000001u}),
+          Variant::Unknown("a handle"),
+          Variant::Array(host::VarType::I2, {Variant::I2(1), Variant::I2(-2)}),
+          Variant::Array(host::VarType::Variant, {Variant(7), Variant("seven"), Variant()}),
+          Variant("lone \xED\xA0\x80 surrogate")};  // U+D800 alone, as a BSTR may hold it
 }
 
 int SectorCalls(const standin::Sector& source) {

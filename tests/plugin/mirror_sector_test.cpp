@@ -300,7 +300,7 @@ TEST_P(SectorPropertyTypeTest, PassesOnUnchangedTypeAndAll) {
 
 INSTANTIATE_TEST_SUITE_P(Types, SectorPropertyTypeTest, testing::ValuesIn(ValuesOfEveryType()),
                          [](const auto& info) {
-                           return std::string(host::TypeName(info.param.type()));
+                           return std::string(host::TypeName(info.param.type())) + std::to_string(info.index);
                          });
 
 // A vertex light passes through an integer: rounded to nearest, halves to even.

@@ -139,6 +139,15 @@ TEST(ScenarioFile, TypedValuesKeepTheirTypeAndValue) {
       Variant::UI8(18446744073709551615ull),
       Variant::UInt(17),
       Variant::ErrorCode(static_cast<std::int32_t>(0x80004005)),
+      Variant::Decimal({28, true, 0xFFFFFFFFu, 0xFFFFFFFFFFFFFFFFu}),
+      Variant::Decimal({0, false, 0, 0}),
+      Variant::Decimal({3, false, 0, 1000}),
+      Variant::Unknown("a handle"),
+      Variant::Array(host::VarType::UI1, {}),
+      Variant::Array(host::VarType::I8, {Variant::I8(1), Variant::I8(-1)}),
+      Variant::Array(host::VarType::Variant, {Variant(7), Variant::R4(0.5f), Variant::Null()}),
+      Variant("\xED\xA0\x80"),          // U+D800 alone
+      Variant("a\xED\xBF\xBF\xF0\x9F\x98\x80"),  // U+DFFF alone, then a pair
   };
   for (const Variant& value : values) {
     const nlohmann::json written = TypedValueToJson(value);
@@ -171,6 +180,12 @@ TEST(ScenarioFile, NaturalTypesAreWrittenPlainAndOthersTyped) {
       {Variant(), R"({"vt":"EMPTY"})"},
       {Variant::ErrorCode(static_cast<std::int32_t>(0x80020005)),
        R"({"vt":"ERROR","value":"0x80020005"})"},
+      {Variant::Decimal({4, true, 0, 123400}), R"({"vt":"DECIMAL","value":"-12.3400"})"},
+      {Variant::Decimal({2, false, 0, 5}), R"({"vt":"DECIMAL","value":"0.05"})"},
+      {Variant::Unknown("u"), R"({"vt":"UNKNOWN","value":"u"})"},
+      {Variant::Array(host::VarType::I2, {Variant::I2(1)}),
+       R"({"vt":"ARRAY","of":"I2","value":[{"vt":"I2","value":1}]})"},
+      {Variant("a\xED\xA0\x80"), R"({"vt":"BSTR","utf16":[97,55296]})"},
   };
   for (const auto& c : cases) EXPECT_EQ(TypedValueToJson(c.value).dump(), c.json);
 }

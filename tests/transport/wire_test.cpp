@@ -102,6 +102,12 @@ std::vector<Variant> EveryKindOfValue() {
       Variant::UI8(std::numeric_limits<std::uint64_t>::max()),
       Variant::Int(-7),
       Variant::UInt(4'000'000'000u),
+      Variant::Decimal({28, true, 0xFFFFFFFFu, 1}),
+      Variant::Unknown("a handle"),
+      Variant::Array(host::VarType::R8, {Variant(0.5), Variant(-1.0)}),
+      Variant::Array(host::VarType::Variant, {Variant("x"), Variant::Null(), Variant::I2(2)}),
+      Variant::Array(host::VarType::Text, {}),
+      Variant("lone \xED\xB0\x80"),
   };
 }
 

@@ -186,6 +186,18 @@ std::vector<Case> Cases() {
        {"CANNOT MIRROR IN FRAME MODE, TRY THING MODE."},
        kWarningBox,
        0},
+      // A version given as text is read as the user's locale reads it:
+      // spaces and thousands separators as Windows takes them.
+      {"ReadsAVersionTextAsWindowsDoes",
+       {{"host", {{"version", " 1,000 "}}}},
+       {"TWINFOLD HAS FINISHED."},
+       kWarningBox,
+       0},
+      {"RefusesAVersionTextBelowTheThreshold",
+       {{"host", {{"version", "0.8499"}}}},
+       {"REQUIRES VOK VERSION 8.5 OR HIGHER."},
+       kWarningBox,
+       0},
       {"ReportsAMissingMember",
        {{"faults", {{{"object", "App"}, {"member", "Version"}, {"kind", "missing"}}}}},
        {"Exception EOleError in module ? at ?.\n"
@@ -283,6 +295,48 @@ TEST(E2eMirrorTest, CopiesAreReflectedAcrossThePlane) {
 
   ASSERT_EQ(result["host"]["undo"].size(), 1u);
   EXPECT_EQ(result["host"]["undo"][0]["name"], "Twinfold");
+}
+
+// Values of the types that COM carries only as they are: a decimal, arrays,
+// an IUnknown that offers no IDispatch, a BSTR holding a lone surrogate.
+// Each reaches the copy of the sector, the thing and the light as the very
+// value the host gave, unit for unit (the IUnknown: the same object).
+TEST(E2eCarriedTest, ValuesPassUntouchedThroughASectorAThingAndALight) {
+  const json decimal = {{"vt", "DECIMAL"}, {"value", "-79228162514264337593543.950335"}};
+  const json numbers = {{"vt", "ARRAY"}, {"of", "R8"}, {"value", {0.1, -2.5}}};
+  const json mixed = {{"vt", "ARRAY"}, {"of", "VARIANT"}, {"value", {7, "seven", {{"vt", "CY"}, {"value", 1.5}}}}};
+  const json unknown = {{"vt", "UNKNOWN"}, {"value", "not a dispatch"}};
+  const json lone = {{"vt", "BSTR"}, {"utf16", {0x61, 0xD800, 0x62, 0xDC00}}};
+  json scenario = Example("minimal.json");
+  scenario.merge_patch({{"host", {{"multi_selected", {{"lights", {0}}}}}}});
+  json& sector = scenario["level"]["sectors"][1];
+  sector["flags"] = decimal;
+  sector["ambient"] = numbers;
+  sector["extra_light"] = unknown;
+  sector["color_map"] = lone;
+  sector["sound"] = mixed;
+  json& thing = scenario["level"]["things"][0];
+  thing["template"] = lone;
+  thing["layer"] = decimal;
+  json& light = scenario["level"]["lights"][0];
+  light["range"] = mixed;
+  light["flags"] = unknown;
+  light["layer"] = numbers;
+
+  const json result = RunThroughCom(scenario, L"carried");
+  ASSERT_TRUE(result.is_object()) << "no result file";
+  EXPECT_EQ(result["exit_code"], 0);
+  const json& after = result["level"];
+  const json& copy = after["sectors"].back();
+  for (const char* field : {"flags", "ambient", "extra_light", "color_map", "sound"}) {
+    EXPECT_EQ(copy[field], sector[field]) << "sector " << field;
+  }
+  for (const char* field : {"template", "layer"}) {
+    EXPECT_EQ(after["things"].back()[field], thing[field]) << "thing " << field;
+  }
+  for (const char* field : {"range", "flags", "layer"}) {
+    EXPECT_EQ(after["lights"].back()[field], light[field]) << "light " << field;
+  }
 }
 
 // A failed status crosses COM as the status alone: the plug-in reports the

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 #include <memory>
 
 #include "host/com/com_dispatch.h"
@@ -106,16 +109,18 @@ TEST(VariantComTest, ReferencesAreReadThroughToTheirValues) {
 }
 
 TEST(VariantComTest, TypesWithoutAVariantKindAreRefused) {
-  VARIANT decimal;
-  VariantInit(&decimal);
-  decimal.vt = VT_DECIMAL;
-  VARIANT array;
-  VariantInit(&array);
-  array.vt = VT_ARRAY | VT_I4;
   VARIANT pointer;
   VariantInit(&pointer);
   pointer.vt = VT_PTR;
-  for (const VARIANT* value : {&decimal, &array, &pointer}) {
+  SAFEARRAYBOUND bounds[2] = {{2, 0}, {2, 0}};
+  UniqueVariant square;
+  square->parray = SafeArrayCreate(VT_I4, 2, bounds);
+  square->vt = VT_ARRAY | VT_I4;
+  SAFEARRAYBOUND from_one = {2, 1};
+  UniqueVariant counted_from_one;
+  counted_from_one->parray = SafeArrayCreate(VT_I4, 1, &from_one);
+  counted_from_one->vt = VT_ARRAY | VT_I4;
+  for (const VARIANT* value : {&pointer, square.get(), counted_from_one.get()}) {
     SCOPED_TRACE(value->vt);
     try {
       FromVariant(*value, ClientBridge());
@@ -124,6 +129,78 @@ TEST(VariantComTest, TypesWithoutAVariantKindAreRefused) {
       EXPECT_STREQ(e.what(), "Invalid variant type conversion");
     }
   }
+}
+
+// Decimals, arrays and text with a lone surrogate have a Variant form, and
+// come back as the same VARIANT.
+TEST(VariantComTest, DecimalsArraysAndLoneSurrogatesCrossAndComeBack) {
+  const Variant values[] = {
+      Variant::Decimal({28, true, 0xFFFFFFFFu, 0xFFFFFFFFFFFFFFFFu}),
+      Variant::Decimal({2, false, 0, 1234}),
+      Variant::Array(VarType::I4, {Variant(1), Variant(-2), Variant(3)}),
+      Variant::Array(VarType::Text, {Variant("a"), Variant("b\xED\xA0\x80")}),
+      Variant::Array(VarType::Variant, {Variant(7), Variant::Decimal({1, false, 0, 5}), Variant()}),
+      Variant::Array(VarType::R8, {}),
+      Variant("x\xED\xB0\x80y"),
+  };
+  for (const Variant& value : values) {
+    SCOPED_TRACE(host::Describe(value));
+    UniqueVariant com;
+    ToVariant(value, ClientBridge(), *com.get());
+    EXPECT_EQ(com->vt, static_cast<VARTYPE>(value.type()));
+    EXPECT_EQ(FromVariant(*com.get(), ClientBridge()), value);
+  }
+  UniqueVariant lone;
+  ToVariant(Variant("\xED\xA0\x80"), ClientBridge(), *lone.get());
+  ASSERT_EQ(SysStringLen(lone->bstrVal), 1u);
+  EXPECT_EQ(lone->bstrVal[0], 0xD800);
+}
+
+// What the host gives is held as its own VARIANT and goes back as a copy of
+// it, byte for byte, whatever its type; a type without a Variant form keeps
+// its type code.
+TEST(VariantComTest, AHostsValueGoesBackAsItCame) {
+  SAFEARRAYBOUND bounds[2] = {{2, 0}, {1, 0}};
+  UniqueVariant square;
+  square->parray = SafeArrayCreate(VT_R8, 2, bounds);
+  square->vt = VT_ARRAY | VT_R8;
+  LONG at[2] = {1, 0};
+  double seven = 7.0;
+  SafeArrayPutElement(square->parray, at, &seven);
+  UniqueVariant decimal;
+  decimal->decVal.scale = 3;
+  decimal->decVal.Lo64 = 123456;
+  decimal->vt = VT_DECIMAL;
+  UniqueVariant text;
+  const wchar_t units[] = {L'a', 0xDC01, 0};
+  text->bstrVal = SysAllocString(units);
+  text->vt = VT_BSTR;
+  for (const VARIANT* value : {square.get(), decimal.get(), text.get()}) {
+    SCOPED_TRACE(value->vt);
+    const Variant held = host::com::FromHostVariant(*value, ClientBridge());
+    EXPECT_EQ(static_cast<VARTYPE>(held.type()), value->vt);
+    UniqueVariant back;
+    ToVariant(held, ClientBridge(), *back.get());
+    ASSERT_EQ(back->vt, value->vt);
+    // VarCmp knows no arrays; their data is compared instead.
+    if (value->vt & VT_ARRAY) {
+      ASSERT_EQ(SafeArrayGetDim(back->parray), 2u);
+      void* mine = nullptr;
+      void* theirs = nullptr;
+      SafeArrayAccessData(value->parray, &theirs);
+      SafeArrayAccessData(back->parray, &mine);
+      EXPECT_EQ(std::memcmp(mine, theirs, 2 * sizeof(double)), 0);
+      SafeArrayUnaccessData(back->parray);
+      SafeArrayUnaccessData(value->parray);
+    } else {
+      EXPECT_EQ(VarCmp(back.get(), const_cast<VARIANT*>(value), LOCALE_USER_DEFAULT, 0),
+                static_cast<HRESULT>(VARCMP_EQ));
+    }
+  }
+  const Variant back_text = host::com::FromHostVariant(*text.get(), ClientBridge());
+  UniqueVariant again;
+  ToVariant(back_text, ClientBridge(), *again.get());
+  EXPECT_EQ(std::wstring(again->bstrVal, SysStringLen(again->bstrVal)), std::wstring(units, 2));
 }
 
 class VariantObjectTest : public testing::Test {
@@ -147,12 +224,20 @@ TEST_F(VariantObjectTest, ObjectsCrossAsTheirOwnIDispatch) {
     EXPECT_EQ(wrapped->dispatch(), dispatch.get());
   }
   {
-    // An IUnknown that offers IDispatch is an object too.
+    // An IUnknown that offers IDispatch stays an IUnknown, and holds the
+    // object that member calls go to.
     VARIANT unknown;
     VariantInit(&unknown);
     unknown.vt = VT_UNKNOWN;
     unknown.punkVal = dispatch.get();
-    EXPECT_EQ(FromVariant(unknown, ClientBridge()).type(), VarType::Object);
+    const Variant read = FromVariant(unknown, ClientBridge());
+    EXPECT_EQ(read.type(), VarType::Unknown);
+    ASSERT_NE(read.object(), nullptr);
+    const Variant held = host::com::FromHostVariant(unknown, ClientBridge());
+    UniqueVariant back;
+    ToVariant(held, ClientBridge(), *back.get());
+    EXPECT_EQ(back->vt, VT_UNKNOWN);
+    EXPECT_EQ(back->punkVal, unknown.punkVal);
   }
   {
     // Only objects that COM can carry can be sent to a host.
