@@ -305,11 +305,30 @@ std::chrono::milliseconds ProcessorTime(pid_t pid) {
   return std::chrono::milliseconds((utime + stime) * 1000 / ::sysconf(_SC_CLK_TCK));
 }
 
+// How many sockets a process has open.
+std::size_t SocketsOf(pid_t pid) {
+  std::size_t sockets = 0;
+  std::error_code error;
+  for (const auto& entry :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), error);
+    if (!error && target.native().starts_with("socket:")) ++sockets;
+  }
+  return sockets;
+}
+
 TEST(ServerRobustness, OutOfDescriptorsTheServerRefusesAtOnceAndDoesNotSpin) {
   TempRuntimeDir runtime;
+  const std::size_t inherited_sockets = SocketsOf(::getpid());
   const pid_t server = StartServerShortOfDescriptors(12);
   ASSERT_GT(server, 0);
   ASSERT_TRUE(Eventually([&] { return ConnectStatus() == 0; }));
+  // The connection that found the server up has closed; until the server
+  // has let go of it too, it holds a descriptor that the flood below would
+  // not take, and would let it run out in the middle of closing it.
+  ASSERT_TRUE(Eventually([&] { return SocketsOf(server) == inherited_sockets + 1; }))
+      << SocketsOf(server) << " sockets open in the server, " << inherited_sockets
+      << " inherited and its listener";
 
   // Far more connections than the server has descriptors for.
   std::vector<std::unique_ptr<RawClient>> held;
