@@ -142,7 +142,11 @@ TEST(VanishingServer, AFailingServerGivesASystemErrorAndBreaksTheConnection) {
     TempRuntimeDir runtime;
     ScriptedServer server(c.script);
     AutoObject app(host::backend::CreateLocalServerObject(kProgId));
-    host::posix::SetReplyTimeout(std::chrono::milliseconds(300));
+    // Short only where the time-out is what is tested; a server that
+    // answers may be slow to under load.
+    const bool times_out = c.status == host::kStatusTimeout;
+    host::posix::SetReplyTimeout(times_out ? std::chrono::milliseconds(300)
+                                           : std::chrono::milliseconds(30'000));
     try {
       app.read("Version");
       ADD_FAILURE() << "no failure";
