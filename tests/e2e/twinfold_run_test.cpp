@@ -21,6 +21,7 @@
 #include "standin/files/scenario_json.h"
 #include "standin/model/model.h"
 #include "tests/render/in_process_run.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -32,16 +33,12 @@ requires requires(const Case& c) { std::string_view(c.name); }
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 using platform::ShownMessage;
 using standin::Vec3;
+using test_support::ReadFile;
 using testing::ElementsAre;
 
 const char* const kFinished = "TWINFOLD HAS FINISHED.";
 
 ShownMessage Message(std::string text) { return {"Twinfold", 0x30, std::move(text)}; }
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // What one run left behind.
 struct RunOutput {
@@ -54,18 +51,12 @@ struct RunOutput {
 
 class TwinfoldRunTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "twinfold-e2e-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // Runs a command line with this test's runtime directory, standard error
   // kept in a file.
   int Shell(const std::string& command, std::string& stderr_text) {
     const fs::path err = dir_ / "stderr.txt";
-    const std::string line = "XDG_RUNTIME_DIR='" + dir_.string() + "' timeout 60 " + command +
+    const std::string line = "XDG_RUNTIME_DIR='" + dir_.path().string() + "' timeout 60 " + command +
                              " >'" + (dir_ / "stdout.txt").string() + "' 2>'" + err.string() +
                              "' </dev/null";
     const int status = std::system(line.c_str());
@@ -92,7 +83,7 @@ class TwinfoldRunTest : public testing::Test {
     return run;
   }
 
-  fs::path dir_;
+  test_support::TempDir dir_{"twinfold-e2e"};
   std::string stdout_text_;
 };
 

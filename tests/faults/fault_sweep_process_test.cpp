@@ -19,6 +19,7 @@
 #include "standin/files/scenario_json.h"
 #include "standin/model/scenario.h"
 #include "tests/faults/sweep.h"
+#include "tests/support/files.h"
 
 namespace faults_test {
 namespace {
@@ -26,23 +27,12 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using standin::Fault;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test_support::ReadFile;
 
 // A directory of its own for each worker: the scenario, the result and the
 // runtime directory in which the host's socket is found.
 class Worker {
  public:
-  Worker() {
-    std::string pattern = (fs::temp_directory_path() / "twinfold-sweep-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary directory");
-    dir_ = pattern;
-  }
-  ~Worker() { fs::remove_all(dir_); }
-
   // Runs the scenario; the result file, with the exit code of vokstandin
   // in "vokstandin_exit" and its standard error in "vokstandin_stderr".
   json Run(const standin::Scenario& scenario) const {
@@ -51,7 +41,7 @@ class Worker {
     const fs::path err = dir_ / "stderr.txt";
     fs::remove(result_file);
     std::ofstream(scenario_file) << standin::JsonText(standin::ScenarioToJson(scenario));
-    const std::string line = "XDG_RUNTIME_DIR='" + dir_.string() + "' timeout 60 " +
+    const std::string line = "XDG_RUNTIME_DIR='" + dir_.path().string() + "' timeout 60 " +
                              VOKSTANDIN_PROGRAM + " run '" + scenario_file.string() +
                              "' --plugin " + TWINFOLD_PROGRAM + " --timeout 30 --out '" +
                              result_file.string() + "' 2>'" + err.string() + "' </dev/null";
@@ -68,7 +58,7 @@ class Worker {
   }
 
  private:
-  fs::path dir_;
+  test_support::TempDir dir_{"twinfold-sweep"};
 };
 
 TEST(FaultSweepProcessTest, EveryTenthFailedCallEndsTheSecondProcessWithItsReport) {

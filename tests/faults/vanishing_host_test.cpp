@@ -27,12 +27,14 @@
 #include "standin/session.h"
 #include "tests/faults/doomed_object.h"
 #include "tests/render/in_process_run.h"
+#include "tests/support/files.h"
 #include "tests/transport/runtime_dir.h"
 
 namespace faults_test {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::ReadFile;
 
 // The stand-in serving the scenario in a child process that dies at its
 // n-th invocation.
@@ -47,11 +49,6 @@ pid_t StartDoomedHost(const standin::Scenario& scenario, int die_at) {
   } catch (...) {
   }
   ::_exit(3);
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 TEST(VanishingHostTest, ThePlugInEndsWithTheReportOfTheLostHost) {

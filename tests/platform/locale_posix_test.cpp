@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/number_text.h"
+#include "tests/support/files.h"
 
 // glibc keeps the search path of a locale loaded through LOCPATH for the
 // life of the process, which the leak checker of sanitizer builds reports.
@@ -34,25 +35,22 @@ class ReadDecimalSeparatorTest : public ::testing::Test {
  protected:
   // A German locale (decimal comma) compiled once into a folder of its own.
   static void SetUpTestSuite() {
-    folder_ = new std::string(std::filesystem::temp_directory_path() /
-                              ("twinfold-locale-" + std::to_string(getpid())));
-    std::filesystem::create_directories(*folder_);
+    folder_ = new test_support::TempDir("twinfold-locale");
     const std::string command =
-        "localedef -i de_DE -f UTF-8 '" + *folder_ + "/de_DE.UTF-8' >/dev/null 2>&1";
+        "localedef -i de_DE -f UTF-8 '" + folder_->path().string() + "/de_DE.UTF-8' >/dev/null 2>&1";
     comma_locale_ = std::system(command.c_str()) == 0;
   }
   static void TearDownTestSuite() {
-    std::filesystem::remove_all(*folder_);
     delete folder_;
   }
   void SetUp() override { SetDecimalSeparator('?'); }
   void TearDown() override { SetDecimalSeparator('.'); }
 
-  static std::string* folder_;
+  static test_support::TempDir* folder_;
   static bool comma_locale_;
 };
 
-std::string* ReadDecimalSeparatorTest::folder_ = nullptr;
+test_support::TempDir* ReadDecimalSeparatorTest::folder_ = nullptr;
 bool ReadDecimalSeparatorTest::comma_locale_ = false;
 
 TEST_F(ReadDecimalSeparatorTest, TakesThePointOfTheCLocale) {
@@ -69,7 +67,7 @@ TEST_F(ReadDecimalSeparatorTest, FallsBackToThePointWhenTheLocaleCannotBeRead) {
 
 TEST_F(ReadDecimalSeparatorTest, TakesTheCommaOfAGermanUserWithoutChangingTheCLibrary) {
   if (!comma_locale_) GTEST_SKIP() << "localedef could not build de_DE here";
-  ScopedVariable path("LOCPATH", *folder_);
+  ScopedVariable path("LOCPATH", folder_->path().string());
   ScopedVariable all("LC_ALL", "de_DE.UTF-8");
   ReadDecimalSeparator();
   EXPECT_EQ(DecimalSeparator(), ',');

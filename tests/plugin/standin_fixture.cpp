@@ -116,18 +116,15 @@ void StandinTest::UseOwnRuntimeDirectory() {}
 void StandinTest::RestoreRuntimeDirectory() {}
 #else
 void StandinTest::UseOwnRuntimeDirectory() {
-  if (!own_runtime_dir_.empty()) return;
+  if (own_runtime_dir_) return;
   if (const char* dir = std::getenv("XDG_RUNTIME_DIR")) saved_runtime_dir_ = dir;
-  std::string pattern = (std::filesystem::temp_directory_path() / "twinfold-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  own_runtime_dir_ = pattern;
-  setenv("XDG_RUNTIME_DIR", own_runtime_dir_.c_str(), 1);
+  own_runtime_dir_ = std::make_unique<test_support::TempDir>();
+  setenv("XDG_RUNTIME_DIR", own_runtime_dir_->path().c_str(), 1);
 }
 
 void StandinTest::RestoreRuntimeDirectory() {
-  if (own_runtime_dir_.empty()) return;
-  std::filesystem::remove_all(own_runtime_dir_);
-  own_runtime_dir_.clear();
+  if (!own_runtime_dir_) return;
+  own_runtime_dir_.reset();
   if (saved_runtime_dir_) {
     setenv("XDG_RUNTIME_DIR", saved_runtime_dir_->c_str(), 1);
   } else {

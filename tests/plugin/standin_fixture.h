@@ -19,6 +19,7 @@
 #include "host/variant.h"
 #include "platform/message_box.h"
 #include "standin/session.h"
+#include "tests/support/files.h"
 
 namespace plugin_test {
 
@@ -101,7 +102,7 @@ class StandinTest : public testing::Test {
   std::unique_ptr<standin::Session> session_;
   std::unique_ptr<host::ClassRegistration> registration_;
   std::optional<std::string> saved_runtime_dir_;
-  std::string own_runtime_dir_;
+  std::unique_ptr<test_support::TempDir> own_runtime_dir_;
 };
 
 }  // namespace plugin_test

@@ -16,6 +16,7 @@
 #include "standin/render/level_picture.h"
 #include "tests/render/in_process_run.h"
 #include "tests/render/png_image.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -69,27 +70,22 @@ class BrowserPictureTest : public testing::Test {
   void SetUp() override {
     browser_ = FindBrowser();
     if (!browser_) GTEST_SKIP() << "chromium is not installed (scripts/deps.sh browser)";
-    std::string pattern = (fs::temp_directory_path() / "twinfold-picture-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    if (!dir_.empty()) fs::remove_all(dir_);
+    dir_.emplace("twinfold-picture");
   }
 
   // The screenshot of the SVG at its own size, one pixel per SVG unit.
   PngImage Screenshot(const std::string& svg, int width, int height) {
-    std::ofstream(dir_ / "level.svg") << svg;
-    const fs::path shot = dir_ / "shot.png", log = dir_ / "browser.log";
+    std::ofstream(*dir_ / "level.svg") << svg;
+    const fs::path shot = *dir_ / "shot.png", log = *dir_ / "browser.log";
     std::string command = "timeout 90 '" + browser_->string() + "'" +
                           " --headless --disable-gpu --no-first-run"
                           " --disable-background-networking --disable-component-update"
                           " --disable-sync --hide-scrollbars --force-device-scale-factor=1" +
-                          " --user-data-dir='" + (dir_ / "profile").string() + "'" +
+                          " --user-data-dir='" + (*dir_ / "profile").string() + "'" +
                           (geteuid() == 0 ? " --no-sandbox" : "") +
                           " --window-size=" + std::to_string(width) + "," + std::to_string(height) +
                           " --screenshot='" + shot.string() + "'" + " 'file://" +
-                          (dir_ / "level.svg").string() + "' >'" + log.string() + "' 2>&1";
+                          (*dir_ / "level.svg").string() + "' >'" + log.string() + "' 2>&1";
     const int status = std::system(command.c_str());
     std::ifstream log_file(log);
     const std::string output((std::istreambuf_iterator<char>(log_file)),
@@ -99,7 +95,7 @@ class BrowserPictureTest : public testing::Test {
   }
 
   std::optional<fs::path> browser_;
-  fs::path dir_;
+  std::optional<test_support::TempDir> dir_;
 };
 
 TEST_F(BrowserPictureTest, SampleLevelShowsItsCopiesBeyondThePlane) {

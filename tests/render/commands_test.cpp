@@ -12,18 +12,13 @@
 #include <sstream>
 
 #include "tests/render/in_process_run.h"
+#include "tests/support/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::ReadFile;
 using testing::HasSubstr;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 struct Outcome {
   int exit_code = -1;
@@ -32,18 +27,12 @@ struct Outcome {
 
 class CommandsTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "twinfold-commands-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // vokstandin with these arguments, in a runtime directory of this test's
   // own, so that its server meets no other test's.
   Outcome Vokstandin(const std::string& args) {
     const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
-    const std::string command = "cd '" + dir_.string() + "' && XDG_RUNTIME_DIR='" + dir_.string() +
+    const std::string command = "cd '" + dir_.path().string() + "' && XDG_RUNTIME_DIR='" + dir_.path().string() +
                                 "' '" VOKSTANDIN_PATH "' " + args + " >'" + out.string() + "' 2>'" +
                                 err.string() + "'";
     const int status = std::system(command.c_str());
@@ -51,7 +40,7 @@ class CommandsTest : public testing::Test {
   }
 
   std::string Path(const std::string& name) const { return "'" + (dir_ / name).string() + "'"; }
-  fs::path dir_;
+  test_support::TempDir dir_{"twinfold-commands"};
 };
 
 TEST_F(CommandsTest, RunDrawsTheRunAndVerifyPassesOnIt) {

@@ -19,10 +19,12 @@
 #include "standin/files/json_text.h"
 #include "standin/files/scenario_json.h"
 #include "standin/model/model.h"
+#include "tests/support/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::ReadFile;
 using Values = std::vector<std::pair<std::string, std::string>>;
 
 struct RunOutcome {
@@ -34,23 +36,12 @@ struct RunOutcome {
 
 std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 class ThingsRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "things-run-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
     fs::create_directory(dir_ / "runtime");
     fs::permissions(dir_ / "runtime", fs::perms::owner_all);
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // Runs Twinfold through `vokstandin run` on the scenario, with the
   // variables of `environment` ("NAME='value' ...") set for both programs.
@@ -74,7 +65,7 @@ class ThingsRunTest : public ::testing::Test {
     return run;
   }
 
-  fs::path dir_;
+  test_support::TempDir dir_{"things-run"};
 };
 
 standin::Thing MakeThing(standin::Vec3 position, Values values) {

@@ -7,11 +7,8 @@
 namespace transport_test {
 
 TempRuntimeDir::TempRuntimeDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "transport-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
   if (const char* old = std::getenv("XDG_RUNTIME_DIR")) saved_ = old;
-  ::setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
+  ::setenv("XDG_RUNTIME_DIR", path().c_str(), 1);
 }
 
 TempRuntimeDir::~TempRuntimeDir() {
@@ -20,10 +17,6 @@ TempRuntimeDir::~TempRuntimeDir() {
   } else {
     ::unsetenv("XDG_RUNTIME_DIR");
   }
-  std::error_code ignored;
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ignored);
-  std::filesystem::remove_all(path_, ignored);
 }
 
 }  // namespace transport_test

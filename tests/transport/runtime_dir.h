@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/files.h"
+
 namespace transport_test {
 
 class TempRuntimeDir {
@@ -15,12 +17,12 @@ class TempRuntimeDir {
   TempRuntimeDir(const TempRuntimeDir&) = delete;
   TempRuntimeDir& operator=(const TempRuntimeDir&) = delete;
 
-  const std::string& path() const { return path_; }
+  std::string path() const { return folder_.path().string(); }
   // Where the servers put their sockets: path() + "/vok-automation".
-  std::string rendezvous() const { return path_ + "/vok-automation"; }
+  std::string rendezvous() const { return path() + "/vok-automation"; }
 
  private:
-  std::string path_;
+  test_support::TempDir folder_{"transport"};
   std::optional<std::string> saved_;
 };
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/files.h"
 #include "tests/transport/child_process.h"
 #include "tests/transport/runtime_dir.h"
 
@@ -19,6 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using test_support::ReadFile;
 
 json Sector() {
   json surfaces = json::array();
@@ -35,13 +37,6 @@ json ProbeScenario() {
            {{"version", {{"vt", "CY"}, {"value", 1.25}}},
             {"current", {{"sector", 1}, {"surface", 3}}}}},
           {"level", {{"sectors", {Sector(), Sector()}}}}};
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 class VokstandinTest : public ::testing::Test {
