@@ -4,9 +4,8 @@
 // under a time limit.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +13,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/message_box.h"
@@ -21,6 +21,7 @@
 #include "standin/files/scenario_json.h"
 #include "standin/model/model.h"
 #include "tests/render/in_process_run.h"
+#include "tests/support/child_process.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -33,7 +34,9 @@ requires requires(const Case& c) { std::string_view(c.name); }
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 using platform::ShownMessage;
 using standin::Vec3;
+using test_support::ProcessResult;
 using test_support::ReadFile;
+using test_support::RunProcess;
 using testing::ElementsAre;
 
 const char* const kFinished = "TWINFOLD HAS FINISHED.";
@@ -52,17 +55,16 @@ struct RunOutput {
 class TwinfoldRunTest : public testing::Test {
  protected:
 
-  // Runs a command line with this test's runtime directory, standard error
-  // kept in a file.
-  int Shell(const std::string& command, std::string& stderr_text) {
-    const fs::path err = dir_ / "stderr.txt";
-    const std::string line = "XDG_RUNTIME_DIR='" + dir_.path().string() + "' timeout 60 " + command +
-                             " >'" + (dir_ / "stdout.txt").string() + "' 2>'" + err.string() +
-                             "' </dev/null";
-    const int status = std::system(line.c_str());
-    stderr_text = ReadFile(err);
-    stdout_text_ = ReadFile(dir_ / "stdout.txt");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  // Runs a program with this test's runtime directory and the variables of
+  // `env`, its standard error kept; its exit code, or -1 when it did not
+  // exit by itself within the minute.
+  int Run(const std::vector<std::string>& argv, std::string& stderr_text,
+          std::vector<std::pair<std::string, std::string>> env = {}) {
+    env.emplace_back("XDG_RUNTIME_DIR", dir_.path().string());
+    const ProcessResult run = RunProcess(argv, {.env = env, .timeout = std::chrono::seconds(60)});
+    stderr_text = run.err;
+    stdout_text_ = run.out;
+    return run.exit_code.value_or(-1);
   }
 
   RunOutput RunScenario(const standin::Scenario& scenario) {
@@ -71,9 +73,9 @@ class TwinfoldRunTest : public testing::Test {
     std::ofstream(scenario_file) << standin::JsonText(standin::ScenarioToJson(scenario));
     RunOutput run;
     run.exit_code =
-        Shell(std::string(VOKSTANDIN_PROGRAM) + " run '" + scenario_file.string() + "' --plugin " +
-                  TWINFOLD_PROGRAM + " --timeout 30 --out '" + result_file.string() + "'",
-              run.stderr_text);
+        Run({VOKSTANDIN_PROGRAM, "run", scenario_file.string(), "--plugin", TWINFOLD_PROGRAM,
+             "--timeout", "30", "--out", result_file.string()},
+            run.stderr_text);
     run.result = nlohmann::json::parse(ReadFile(result_file));
     for (const auto& m : run.result.at("messages")) {
       run.messages.push_back({m.at("caption"), m.at("type"), m.at("text")});
@@ -123,7 +125,7 @@ standin::Scenario Sample() {
 
 TEST_F(TwinfoldRunTest, AloneItFindsNoHostAndSaysSo) {
   std::string err;
-  EXPECT_EQ(Shell(TWINFOLD_PROGRAM, err), 0);
+  EXPECT_EQ(Run({TWINFOLD_PROGRAM}, err), 0);
   std::string rest;
   EXPECT_THAT(platform::ParseMessageBlocks(err, &rest),
               ElementsAre(Message("START VOK (v8.5+) BEFORE USE.")));
@@ -150,9 +152,8 @@ class EntryTest : public TwinfoldRunTest, public testing::WithParamInterface<Ent
 
 TEST_P(EntryTest, ReportsAndSetsTheExitCode) {
   std::string err;
-  EXPECT_EQ(
-      Shell(std::string("env TWINFOLD_PROBE=") + GetParam().probe + " " + ENTRY_PROBE_PROGRAM, err),
-      GetParam().exit_code);
+  EXPECT_EQ(Run({ENTRY_PROBE_PROGRAM}, err, {{"TWINFOLD_PROBE", GetParam().probe}}),
+            GetParam().exit_code);
   std::string rest;
   const std::vector<ShownMessage> shown = platform::ParseMessageBlocks(err, &rest);
   EXPECT_EQ(rest, "");

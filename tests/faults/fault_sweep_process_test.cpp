@@ -3,10 +3,7 @@
 // position of the clean run (a host exception at positions 0, 10, 20, ...,
 // a failed status at 5, 15, 25, ...) and every tenth missing member.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-
-#include <cstdlib>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -19,6 +16,7 @@
 #include "standin/files/scenario_json.h"
 #include "standin/model/scenario.h"
 #include "tests/faults/sweep.h"
+#include "tests/support/child_process.h"
 #include "tests/support/files.h"
 
 namespace faults_test {
@@ -38,22 +36,20 @@ class Worker {
   json Run(const standin::Scenario& scenario) const {
     const fs::path scenario_file = dir_ / "scenario.json";
     const fs::path result_file = dir_ / "result.json";
-    const fs::path err = dir_ / "stderr.txt";
     fs::remove(result_file);
     std::ofstream(scenario_file) << standin::JsonText(standin::ScenarioToJson(scenario));
-    const std::string line = "XDG_RUNTIME_DIR='" + dir_.path().string() + "' timeout 60 " +
-                             VOKSTANDIN_PROGRAM + " run '" + scenario_file.string() +
-                             "' --plugin " + TWINFOLD_PROGRAM + " --timeout 30 --out '" +
-                             result_file.string() + "' 2>'" + err.string() + "' </dev/null";
-    const int status = std::system(line.c_str());
+    const test_support::ProcessResult run = test_support::RunProcess(
+        {VOKSTANDIN_PROGRAM, "run", scenario_file.string(), "--plugin", TWINFOLD_PROGRAM,
+         "--timeout", "30", "--out", result_file.string()},
+        {.env = {{"XDG_RUNTIME_DIR", dir_.path().string()}}, .timeout = std::chrono::seconds(60)});
     json result;
     try {
       result = json::parse(ReadFile(result_file));
     } catch (const json::exception&) {
       result = json::object();
     }
-    result["vokstandin_exit"] = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result["vokstandin_stderr"] = ReadFile(err);
+    result["vokstandin_exit"] = run.exit_code.value_or(-1);
+    result["vokstandin_stderr"] = run.err;
     return result;
   }
 

@@ -11,11 +11,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <regex>
 #include <string>
 #include <thread>
@@ -27,14 +24,13 @@
 #include "standin/session.h"
 #include "tests/faults/doomed_object.h"
 #include "tests/render/in_process_run.h"
-#include "tests/support/files.h"
+#include "tests/support/child_process.h"
 #include "tests/transport/runtime_dir.h"
 
 namespace faults_test {
 namespace {
 
 namespace fs = std::filesystem;
-using test_support::ReadFile;
 
 // The stand-in serving the scenario in a child process that dies at its
 // n-th invocation.
@@ -75,11 +71,9 @@ TEST(VanishingHostTest, ThePlugInEndsWithTheReportOfTheLostHost) {
     ASSERT_TRUE(fs::exists(socket)) << "the host did not start";
 
     // The time-out only keeps a plug-in that hangs from holding up the test.
-    const fs::path err = fs::path(runtime.path()) / "stderr.txt";
     const auto start = std::chrono::steady_clock::now();
-    const int status = std::system(("timeout -s KILL 60 " + std::string(TWINFOLD_PROGRAM) +
-                                    " 2>'" + err.string() + "' </dev/null")
-                                       .c_str());
+    const test_support::ProcessResult run =
+        test_support::RunProcess({TWINFOLD_PROGRAM}, {.timeout = std::chrono::seconds(60)});
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);
     std::cout << "host killed at invocation " << die_at << ": the plug-in ended after "
@@ -90,11 +84,10 @@ TEST(VanishingHostTest, ThePlugInEndsWithTheReportOfTheLostHost) {
     EXPECT_TRUE(WIFSIGNALED(host_status) && WTERMSIG(host_status) == SIGKILL)
         << "the host was not killed mid-run: " << host_status;
 
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    const std::vector<platform::ShownMessage> boxes =
-        platform::ParseMessageBlocks(ReadFile(err), nullptr);
-    ASSERT_EQ(boxes.size(), 1u) << ReadFile(err);
+    ASSERT_TRUE(run.exit_code) << "signal " << run.signal << (run.timed_out ? ", timed out" : "");
+    EXPECT_EQ(*run.exit_code, 1);
+    const std::vector<platform::ShownMessage> boxes = platform::ParseMessageBlocks(run.err, nullptr);
+    ASSERT_EQ(boxes.size(), 1u) << run.err;
     EXPECT_EQ(boxes[0].caption, "Application Error");
     EXPECT_EQ(boxes[0].type, 0x2010u);
     EXPECT_TRUE(std::regex_match(boxes[0].text, report)) << boxes[0].text;

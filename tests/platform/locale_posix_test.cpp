@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/number_text.h"
+#include "tests/support/child_process.h"
 #include "tests/support/files.h"
 
 // glibc keeps the search path of a locale loaded through LOCPATH for the
@@ -36,9 +37,9 @@ class ReadDecimalSeparatorTest : public ::testing::Test {
   // A German locale (decimal comma) compiled once into a folder of its own.
   static void SetUpTestSuite() {
     folder_ = new test_support::TempDir("twinfold-locale");
-    const std::string command =
-        "localedef -i de_DE -f UTF-8 '" + folder_->path().string() + "/de_DE.UTF-8' >/dev/null 2>&1";
-    comma_locale_ = std::system(command.c_str()) == 0;
+    comma_locale_ = test_support::RunProcess({"localedef", "-i", "de_DE", "-f", "UTF-8",
+                                              (folder_->path() / "de_DE.UTF-8").string()})
+                        .exit_code == 0;
   }
   static void TearDownTestSuite() {
     delete folder_;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,10 +13,13 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "standin/render/level_picture.h"
 #include "tests/render/in_process_run.h"
 #include "tests/render/png_image.h"
+#include "tests/support/child_process.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -76,21 +80,24 @@ class BrowserPictureTest : public testing::Test {
   // The screenshot of the SVG at its own size, one pixel per SVG unit.
   PngImage Screenshot(const std::string& svg, int width, int height) {
     std::ofstream(*dir_ / "level.svg") << svg;
-    const fs::path shot = *dir_ / "shot.png", log = *dir_ / "browser.log";
-    std::string command = "timeout 90 '" + browser_->string() + "'" +
-                          " --headless --disable-gpu --no-first-run"
-                          " --disable-background-networking --disable-component-update"
-                          " --disable-sync --hide-scrollbars --force-device-scale-factor=1" +
-                          " --user-data-dir='" + (*dir_ / "profile").string() + "'" +
-                          (geteuid() == 0 ? " --no-sandbox" : "") +
-                          " --window-size=" + std::to_string(width) + "," + std::to_string(height) +
-                          " --screenshot='" + shot.string() + "'" + " 'file://" +
-                          (*dir_ / "level.svg").string() + "' >'" + log.string() + "' 2>&1";
-    const int status = std::system(command.c_str());
-    std::ifstream log_file(log);
-    const std::string output((std::istreambuf_iterator<char>(log_file)),
-                             std::istreambuf_iterator<char>());
-    EXPECT_EQ(status, 0) << output;
+    const fs::path shot = *dir_ / "shot.png";
+    std::vector<std::string> argv = {browser_->string(),
+                                     "--headless",
+                                     "--disable-gpu",
+                                     "--no-first-run",
+                                     "--disable-background-networking",
+                                     "--disable-component-update",
+                                     "--disable-sync",
+                                     "--hide-scrollbars",
+                                     "--force-device-scale-factor=1",
+                                     "--user-data-dir=" + (*dir_ / "profile").string()};
+    if (geteuid() == 0) argv.push_back("--no-sandbox");
+    argv.push_back("--window-size=" + std::to_string(width) + "," + std::to_string(height));
+    argv.push_back("--screenshot=" + shot.string());
+    argv.push_back("file://" + (*dir_ / "level.svg").string());
+    const test_support::ProcessResult run =
+        test_support::RunProcess(argv, {.timeout = std::chrono::seconds(90)});
+    EXPECT_EQ(run.exit_code.value_or(-1), 0) << run.out << run.err;
     return render_test::ReadPng(shot.string());
   }
 

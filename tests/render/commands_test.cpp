@@ -3,15 +3,14 @@
 // them.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include "tests/render/in_process_run.h"
+#include "tests/support/child_process.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -19,6 +18,14 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::ReadFile;
 using testing::HasSubstr;
+using Args = std::vector<std::string>;
+
+// The arguments as one line, for the messages of failed checks.
+std::string Line(const Args& args) {
+  std::string line;
+  for (const std::string& arg : args) line += (line.empty() ? "" : " ") + arg;
+  return line;
+}
 
 struct Outcome {
   int exit_code = -1;
@@ -29,41 +36,40 @@ class CommandsTest : public testing::Test {
  protected:
 
   // vokstandin with these arguments, in a runtime directory of this test's
-  // own, so that its server meets no other test's.
-  Outcome Vokstandin(const std::string& args) {
-    const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
-    const std::string command = "cd '" + dir_.path().string() + "' && XDG_RUNTIME_DIR='" + dir_.path().string() +
-                                "' '" VOKSTANDIN_PATH "' " + args + " >'" + out.string() + "' 2>'" +
-                                err.string() + "'";
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
+  // own (its working directory too), so that its server meets no other
+  // test's.
+  Outcome Vokstandin(Args args) {
+    args.insert(args.begin(), VOKSTANDIN_PATH);
+    const test_support::ProcessResult run = test_support::RunProcess(
+        args, {.env = {{"XDG_RUNTIME_DIR", dir_.path().string()}}, .cwd = dir_.path().string()});
+    return {run.exit_code.value_or(-1), run.out, run.err};
   }
 
-  std::string Path(const std::string& name) const { return "'" + (dir_ / name).string() + "'"; }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
   test_support::TempDir dir_{"twinfold-commands"};
 };
 
 TEST_F(CommandsTest, RunDrawsTheRunAndVerifyPassesOnIt) {
-  const std::string sample = "'" + render_test::ExamplePath("sample_level.json") + "'";
-  const Outcome run = Vokstandin("run " + sample + " --plugin '" TWINFOLD_PATH "' --out " +
-                                 Path("result.json") + " --svg " + Path("level.svg"));
+  const std::string sample = render_test::ExamplePath("sample_level.json");
+  const Outcome run = Vokstandin(
+      {"run", sample, "--plugin", TWINFOLD_PATH, "--out", Path("result.json"), "--svg", Path("level.svg")});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_THAT(run.err, HasSubstr("picture written to"));
   const std::string svg = ReadFile(dir_ / "level.svg");
   EXPECT_THAT(svg, HasSubstr("Twinfold \xC2\xB7 sample_level.json"));
   EXPECT_THAT(svg, HasSubstr(">copy of S0<"));
 
-  const Outcome verify = Vokstandin("verify " + Path("result.json"));
+  const Outcome verify = Vokstandin({"verify", Path("result.json")});
   EXPECT_EQ(verify.exit_code, 0) << verify.out << verify.err;
   EXPECT_THAT(verify.out, HasSubstr("Passed: "));
 
-  const Outcome summary = Vokstandin("summary " + Path("result.json"));
+  const Outcome summary = Vokstandin({"summary", Path("result.json")});
   EXPECT_EQ(summary.exit_code, 0) << summary.err;
   EXPECT_THAT(summary.out, HasSubstr("[Twinfold] TWINFOLD HAS FINISHED."));
 
   // The result drawn again is the picture that run drew, bar its name.
   const Outcome render =
-      Vokstandin("render " + Path("result.json") + " --svg " + Path("again.svg"));
+      Vokstandin({"render", Path("result.json"), "--svg", Path("again.svg")});
   EXPECT_EQ(render.exit_code, 0) << render.err;
   std::string again = ReadFile(dir_ / "again.svg");
   const std::string title = "Twinfold \xC2\xB7 ";
@@ -76,11 +82,11 @@ TEST_F(CommandsTest, RunDrawsTheRunAndVerifyPassesOnIt) {
 TEST_F(CommandsTest, TheGuidesPicturesAreWhatVokstandinDraws) {
   const fs::path examples = fs::path(render_test::ExamplePath("sample_level.json")).parent_path();
   const fs::path pictures = examples.parent_path() / "docs" / "pictures";
-  const std::string sample = "'" + (examples / "sample_level.json").string() + "'";
-  const Outcome render = Vokstandin("render " + sample + " --svg " + Path("before.svg"));
+  const std::string sample = (examples / "sample_level.json").string();
+  const Outcome render = Vokstandin({"render", sample, "--svg", Path("before.svg")});
   ASSERT_EQ(render.exit_code, 0) << render.err;
-  const Outcome run = Vokstandin("run " + sample + " --plugin '" TWINFOLD_PATH "' --out " +
-                                 Path("result.json") + " --svg " + Path("after.svg"));
+  const Outcome run = Vokstandin(
+      {"run", sample, "--plugin", TWINFOLD_PATH, "--out", Path("result.json"), "--svg", Path("after.svg")});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   for (const char* picture : {"before", "after"}) {
     const std::string kept = "sample_level_" + std::string(picture) + ".svg";
@@ -94,7 +100,7 @@ TEST_F(CommandsTest, VerifyFailsOnAResultWithAWrongCopy) {
   nlohmann::json result = render_test::ExampleResult("sample_level.json");
   result["level"]["lights"][4]["position"][0] = 0.0;  // L4, the copy of L0, not mirrored
   std::ofstream(dir_ / "result.json") << result.dump();
-  const Outcome verify = Vokstandin("verify " + Path("result.json"));
+  const Outcome verify = Vokstandin({"verify", Path("result.json")});
   EXPECT_EQ(verify.exit_code, 1);
   EXPECT_THAT(verify.out, HasSubstr("FAILED"));
   EXPECT_THAT(verify.out, HasSubstr("position is (0, 4, 2.7)"));
@@ -127,10 +133,12 @@ TEST_F(CommandsTest, DamagedResultsAreRefusedAtTheirPlaceByEveryCommand) {
   for (const auto& c : cases) {
     std::ofstream(dir_ / c.name) << c.text;
     const std::string expected = "vokstandin: " + (dir_ / c.name).string() + c.place;
-    for (const std::string& command :
-         {std::string("check"), std::string("verify"), std::string("summary"),
-          "render --svg " + Path("x.svg")}) {
-      const Outcome outcome = Vokstandin(command + " " + Path(c.name));
+    for (const Args& words : {Args{"check"}, Args{"verify"}, Args{"summary"},
+                              Args{"render", "--svg", Path("x.svg")}}) {
+      Args args = words;
+      args.push_back(Path(c.name));
+      const std::string command = Line(words);
+      const Outcome outcome = Vokstandin(args);
       EXPECT_EQ(outcome.exit_code, 2) << command << " " << c.name << "\n" << outcome.err;
       EXPECT_THAT(outcome.err, HasSubstr(expected)) << command << " " << c.name;
       EXPECT_EQ(outcome.out, "") << command << " " << c.name;
@@ -141,31 +149,31 @@ TEST_F(CommandsTest, DamagedResultsAreRefusedAtTheirPlaceByEveryCommand) {
 
 TEST_F(CommandsTest, BadFilesAreRefusedClearly) {
   std::ofstream(dir_ / "broken.json") << "{\"level\": ";
-  const std::string scenario = "'" + render_test::ExamplePath("thing_mode.json") + "'";
+  const std::string scenario = render_test::ExamplePath("thing_mode.json");
   struct Case {
-    std::string args;
+    Args args;
     int exit_code;
     std::string error;
   };
   for (const Case& c : {
-           Case{"verify " + scenario, 2, "a scenario, not the result of a run"},
-           Case{"summary " + scenario, 2, "a scenario, not the result of a run"},
-           Case{"verify " + Path("missing.json"), 2,
+           Case{{"verify", scenario}, 2, "a scenario, not the result of a run"},
+           Case{{"summary", scenario}, 2, "a scenario, not the result of a run"},
+           Case{{"verify", Path("missing.json")}, 2,
                 "vokstandin: cannot open '" + (dir_ / "missing.json").string() +
                     "': No such file or directory\n"},
-           Case{"render " + Path("") + " --svg " + Path("x.svg"), 2,
+           Case{{"render", Path(""), "--svg", Path("x.svg")}, 2,
                 "vokstandin: cannot open '" + (dir_ / "").string() + "': Is a directory\n"},
-           Case{"summary " + Path("broken.json"), 2, "not valid JSON"},
-           Case{"render " + Path("broken.json") + " --svg " + Path("x.svg"), 2, "not valid JSON"},
-           Case{"render " + scenario + " --svg " + Path("no/such/dir/x.svg"), 3,
+           Case{{"summary", Path("broken.json")}, 2, "not valid JSON"},
+           Case{{"render", Path("broken.json"), "--svg", Path("x.svg")}, 2, "not valid JSON"},
+           Case{{"render", scenario, "--svg", Path("no/such/dir/x.svg")}, 3,
                 "vokstandin: cannot write '" + (dir_ / "no/such/dir/x.svg").string() +
                     "': No such file or directory\n"},
-           Case{"render " + scenario, 2, "--svg"},
+           Case{{"render", scenario}, 2, "--svg"},
        }) {
     const Outcome outcome = Vokstandin(c.args);
-    EXPECT_EQ(outcome.exit_code, c.exit_code) << c.args << "\n" << outcome.err;
-    EXPECT_THAT(outcome.err, HasSubstr(c.error)) << c.args;
-    EXPECT_EQ(outcome.out, "") << c.args;
+    EXPECT_EQ(outcome.exit_code, c.exit_code) << Line(c.args) << "\n" << outcome.err;
+    EXPECT_THAT(outcome.err, HasSubstr(c.error)) << Line(c.args);
+    EXPECT_EQ(outcome.out, "") << Line(c.args);
   }
 }
 

@@ -2,11 +2,8 @@
 // scenario with things, each run with its own runtime folder and a time
 // limit.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -19,6 +16,7 @@
 #include "standin/files/json_text.h"
 #include "standin/files/scenario_json.h"
 #include "standin/model/model.h"
+#include "tests/support/child_process.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -34,8 +32,6 @@ struct RunOutcome {
   std::string standard_error;  // vokstandin's
 };
 
-std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
-
 class ThingsRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -44,19 +40,17 @@ class ThingsRunTest : public ::testing::Test {
   }
 
   // Runs Twinfold through `vokstandin run` on the scenario, with the
-  // variables of `environment` ("NAME='value' ...") set for both programs.
-  RunOutcome RunTwinfold(const standin::Scenario& scenario, const std::string& environment = "") {
+  // variables of `environment` set for both programs.
+  RunOutcome RunTwinfold(const standin::Scenario& scenario, Values environment = {}) {
     std::ofstream(dir_ / "scenario.json") << standin::JsonText(standin::ScenarioToJson(scenario));
-    const std::string command = environment + " XDG_RUNTIME_DIR=" + Quoted(dir_ / "runtime") +
-                                " timeout 90 " +
-                                Quoted(VOKSTANDIN_PATH) + " run --timeout 60 " +
-                                Quoted(dir_ / "scenario.json") + " --plugin " +
-                                Quoted(TWINFOLD_PATH) + " --out " + Quoted(dir_ / "result.json") +
-                                " 2>" + Quoted(dir_ / "stderr.txt");
+    environment.emplace_back("XDG_RUNTIME_DIR", (dir_ / "runtime").string());
+    const test_support::ProcessResult process = test_support::RunProcess(
+        {VOKSTANDIN_PATH, "run", "--timeout", "60", (dir_ / "scenario.json").string(), "--plugin",
+         TWINFOLD_PATH, "--out", (dir_ / "result.json").string()},
+        {.env = environment, .timeout = std::chrono::seconds(90)});
     RunOutcome run;
-    const int raw = std::system(command.c_str());
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.standard_error = ReadFile(dir_ / "stderr.txt");
+    run.status = process.exit_code.value_or(-1);
+    run.standard_error = process.err;
     run.result = nlohmann::json::parse(ReadFile(dir_ / "result.json"), nullptr, false);
     if (run.result.is_object()) {
       const nlohmann::json now = {{"host", run.result["host"]}, {"level", run.result["level"]}};
@@ -171,9 +165,11 @@ TEST_F(ThingsRunTest, ABadFrameFieldOfTheCurrentThingEndsWithTheReport) {
 TEST_F(ThingsRunTest, AFrameFieldWithTheUsersDecimalCommaIsMirrored) {
   const fs::path locales = dir_ / "locales";
   fs::create_directory(locales);
-  const std::string compile = "localedef -i de_DE -f UTF-8 " + Quoted(locales / "de_DE.UTF-8") +
-                              " >/dev/null 2>&1";
-  if (std::system(compile.c_str()) != 0) GTEST_SKIP() << "localedef could not build de_DE here";
+  if (test_support::RunProcess(
+          {"localedef", "-i", "de_DE", "-f", "UTF-8", (locales / "de_DE.UTF-8").string()})
+          .exit_code != 0) {
+    GTEST_SKIP() << "localedef could not build de_DE here";
+  }
 
   standin::Scenario scenario = PlaneScenario();
   scenario.state.map_mode = std::int32_t{3};  // Thing, nothing multi-selected
@@ -181,7 +177,7 @@ TEST_F(ThingsRunTest, AFrameFieldWithTheUsersDecimalCommaIsMirrored) {
   scenario.state.cur_thing = 0;
 
   const RunOutcome run =
-      RunTwinfold(scenario, "LOCPATH=" + Quoted(locales) + " LC_ALL=de_DE.UTF-8");
+      RunTwinfold(scenario, {{"LOCPATH", locales.string()}, {"LC_ALL", "de_DE.UTF-8"}});
   ASSERT_TRUE(run.result.is_object()) << run.standard_error;
 
   EXPECT_EQ(run.status, 0) << run.standard_error;

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "tests/support/files.h"
-#include "tests/transport/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/transport/runtime_dir.h"
 
 namespace transport_test {
@@ -20,7 +20,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using test_support::ProcessOptions;
+using test_support::ProcessResult;
 using test_support::ReadFile;
+using test_support::RunProcess;
 
 json Sector() {
   json surfaces = json::array();

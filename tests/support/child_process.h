@@ -1,5 +1,7 @@
 // Runs a program to its end, with its output captured and a time limit, so
-// that no test that starts processes can hang.
+// that no test that starts processes can hang. The program and its
+// arguments go as a vector, never through a shell: a path may hold any
+// character. A program named without a slash is looked for in PATH.
 #pragma once
 
 #include <chrono>
@@ -8,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace transport_test {
+namespace test_support {
 
 struct ProcessResult {
   std::optional<int> exit_code;  // when it exited by itself
@@ -25,4 +27,4 @@ struct ProcessOptions {
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {});
 
-}  // namespace transport_test
+}  // namespace test_support
