@@ -21,6 +21,7 @@
 #include "standin/files/scenario_json.h"
 #include "standin/model/model.h"
 #include "tests/render/in_process_run.h"
+#include "tests/support/case_name.h"
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
 
@@ -28,10 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The cases of this file's tables print as their names in test output.
-template <class Case>
-requires requires(const Case& c) { std::string_view(c.name); }
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+using test_support::PrintTo;
 using platform::ShownMessage;
 using standin::Vec3;
 using test_support::ProcessResult;

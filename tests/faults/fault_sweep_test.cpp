@@ -11,6 +11,7 @@
 #include "standin/model/scenario.h"
 #include "tests/faults/sweep.h"
 #include "tests/render/in_process_run.h"
+#include "tests/support/case_name.h"
 
 namespace faults_test {
 namespace {
@@ -23,7 +24,7 @@ struct SweptLevel {
   std::string path;
 };
 
-void PrintTo(const SweptLevel& level, std::ostream* os) { *os << level.name; }
+using test_support::PrintTo;
 
 class FaultSweepTest : public testing::TestWithParam<SweptLevel> {
  protected:

@@ -16,6 +16,8 @@
 namespace plugin_test {
 namespace {
 
+using test_support::PrintTo;
+
 enum class Routine { Selection, Sector, Thing, Light };
 
 struct NonObjectCase {

@@ -10,13 +10,11 @@
 #include "platform/error.h"
 #include "platform/fpu.h"
 #include "plugin/vok_plugins.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
-// A case prints as its name.
-template <class Case>
-requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+using test_support::PrintTo;
 
 struct Vec {
   double x, y, z;

@@ -19,6 +19,7 @@
 #include "host/variant.h"
 #include "platform/message_box.h"
 #include "standin/session.h"
+#include "tests/support/case_name.h"
 #include "tests/support/files.h"
 
 namespace plugin_test {
@@ -66,9 +67,7 @@ std::vector<std::string> ExpectedLines(const std::vector<Expected>& calls);
 int CountCalls(const standin::Trace& trace, std::string_view member);
 
 // A case of a table of cases prints as its name.
-template <class Case>
-requires requires(const Case& c) { std::string_view(c.name); }
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+using test_support::PrintTo;
 
 // A message box as the plug-in shows its messages.
 platform::ShownMessage Message(std::string text);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/case_name.h"
+
 namespace {
 
 using standin::EditorState;
@@ -16,7 +18,7 @@ struct WalkCase {
   std::string expected;  // the sources in order, e.g. "S2 S0 T1"
   double version = 0.9;
 };
-void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.name; }
+using test_support::PrintTo;
 
 std::string Sources(const standin::render::Walk& walk) {
   std::string out;

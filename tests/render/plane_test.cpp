@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/case_name.h"
+
 namespace {
 
 using standin::Vec3;
@@ -11,7 +13,7 @@ struct ReflectCase {
   const char* name;
   Vec3 point, normal, p, expected;
 };
-void PrintTo(const ReflectCase& c, std::ostream* os) { *os << c.name; }
+using test_support::PrintTo;
 
 class ReflectPointTest : public testing::TestWithParam<ReflectCase> {};
 

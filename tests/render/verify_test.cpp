@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "tests/render/in_process_run.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ struct FaultCase {
   const char* source;  // the row's source label, "" for the rows of the run
   const char* fault;   // part of the fault's text
 };
-void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+using test_support::PrintTo;
 
 class VerifyFaultTest : public testing::TestWithParam<FaultCase> {};
 

@@ -29,6 +29,7 @@
 #include "standin/files/scenario_json.h"
 #include "tests/faults/sweep.h"
 #include "tests/render/in_process_run.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -151,7 +152,7 @@ struct Case {
   std::uint32_t type;
   int exit_code;
 };
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+using test_support::PrintTo;
 
 std::vector<Case> Cases() {
   const json nothing_selected = {{"sectors", json::array()}, {"things", json::array()}};
