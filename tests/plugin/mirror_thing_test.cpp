@@ -8,7 +8,7 @@
 #include "host/dispatch.h"
 #include "host/variant.h"
 #include "platform/error.h"
-#include "tests/things/thing_host.h"
+#include "tests/plugin/thing_host.h"
 
 namespace things_test {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/things/thing_host.h"
+#include "tests/plugin/thing_host.h"
 
 namespace things_test {
 namespace {

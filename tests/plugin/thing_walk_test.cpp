@@ -7,7 +7,7 @@
 
 #include "host/convert.h"
 #include "platform/error.h"
-#include "tests/things/thing_host.h"
+#include "tests/plugin/thing_host.h"
 
 namespace things_test {
 namespace {
