@@ -129,7 +129,8 @@ std::string DecimalText(const DecimalParts& d) {
   } while (magnitude != 0);
   if (digits.size() <= d.scale) digits.insert(0, d.scale + 1 - digits.size(), '0');
   if (d.scale > 0) digits.insert(digits.size() - d.scale, ".");
-  return (d.negative ? "-" : "") + digits;
+  if (d.negative) digits.insert(digits.begin(), '-');
+  return digits;
 }
 
 bool operator==(const Variant& a, const Variant& b) {

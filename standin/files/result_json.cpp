@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "host/utf16_text.h"
 #include "standin/files/json_layout.h"
 #include "standin/files/model_layout.h"
 #include "standin/files/typed_value_json.h"
@@ -25,13 +26,16 @@ const char* PassingName(host::Passing passing) {
 void LayOutTraced(JsonLayout& layout, const Trace& trace, const Trace::Value& value) {
   switch (value.held) {
     case Trace::Value::Text:
-      return layout.String(trace.text(value.ref));
+      // A text holding a lone surrogate is no UTF-8: it goes out as its units.
+      if (host::IsProperUtf8(trace.text(value.ref))) return layout.String(trace.text(value.ref));
+      return LayOutTypedValue(layout, trace.ToVariant(value));
     case Trace::Value::Label:
       layout.BeginObject();
       layout.Key("vt"), layout.String(host::TypeName(host::VarType::Object));
       layout.Key("value"), layout.String(trace.text(value.ref));
       return layout.End();
     case Trace::Value::Payload:
+    case Trace::Value::Whole:
       return LayOutTypedValue(layout, trace.ToVariant(value));
   }
 }

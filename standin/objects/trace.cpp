@@ -63,6 +63,11 @@ Trace::Value Trace::Hold(const Variant& value) {
         held.ref = texts_.Intern(object->label());
       }
       break;
+    default:  // an array, a decimal, a record, an IUnknown
+      held.held = Value::Whole;
+      held.ref = static_cast<std::uint32_t>(whole_.size());
+      whole_.push_back(value);
+      break;
   }
   return held;
 }
@@ -110,6 +115,8 @@ Variant Trace::ToVariant(const Value& value) const {
       return Variant(texts_[value.ref]);
     case Value::Label:
       return Variant(host::ObjectRef());
+    case Value::Whole:
+      return whole_[value.ref];
     case Value::Payload:
       break;
   }

@@ -58,12 +58,13 @@ class BlockList {
 class Trace {
  public:
   // How a value is held. Numbers carry their payload; texts and object
-  // labels name an entry of the text table.
+  // labels name an entry of the text table; the rare values that fit
+  // neither (arrays, decimals, records, IUnknowns) are kept whole.
   struct Value {
     host::VarType type = host::VarType::Empty;
     std::uint8_t passing = 0;  // arguments: host::Passing
-    enum Held : std::uint8_t { Payload, Text, Label } held = Payload;
-    std::uint32_t ref = 0;  // Text, Label: the text's id
+    enum Held : std::uint8_t { Payload, Text, Label, Whole } held = Payload;
+    std::uint32_t ref = 0;  // Text, Label: the text's id; Whole: its place among the whole values
     union {
       std::int64_t i = 0;
       std::uint64_t u;
@@ -142,6 +143,7 @@ class Trace {
   TextTable texts_;
   BlockList<Entry> entries_;
   BlockList<Value> values_;
+  std::vector<Variant> whole_;                               // values held Whole
   std::vector<std::pair<std::size_t, std::string>> errors_;  // entry index, failure, in order
 };
 

@@ -2,7 +2,12 @@
 // arguments before and after, result or failure; lookups counted apart.
 #include <limits>
 #include <memory>
+#include <sstream>
 
+#include "host/utf16_text.h"
+#include "standin/files/json_reader.h"
+#include "standin/files/result_json.h"
+#include "standin/files/typed_value_json.h"
 #include "standin_fixture.h"
 
 namespace standin::testing {
@@ -107,6 +112,11 @@ TEST(CompactTrace, GivesBackEveryValueWithItsType) {
       Variant(false),
       Variant(std::string("tx\xff\0t", 5)),
       Variant(std::string()),
+      Variant(host::UnitsToText(std::u16string{u'a', char16_t{0xD800}, u'b'})),  // a lone surrogate
+      Variant::Decimal({.scale = 28, .negative = true, .hi = 0xFFFFFFFFu, .lo = ~0ull}),
+      Variant::Array(host::VarType::Variant, {Variant(1), Variant("two"), Variant::Null()}),
+      Variant::Array(host::VarType::R8, {}),
+      Variant::Unknown("Gadget"),
   };
   Trace trace;
   for (const Variant& v : values) {
@@ -185,6 +195,28 @@ TEST_F(TraceTest, TheResultFileShowsTheTraceWithTypesAndPassing) {
       "form": "call", "result_asked": false, "passing": ["ref", "val"], "in": [0.0, 7],
       "out": [0.0, 7], "result": {"vt": "EMPTY"}, "error": "EOleSysError: Type mismatch."})"));
   EXPECT_EQ(result["lookups"], 3);
+}
+
+// The values that the compact form has no payload for, and a text that is
+// no UTF-8, reach the result file as the typed values that read back.
+TEST(CompactTrace, TheResultFileShowsEveryTracedValueAsItsTypedValue) {
+  const Variant values[] = {
+      Variant(host::UnitsToText(std::u16string{u'a', char16_t{0xD800}, u'b'})),
+      Variant::Decimal({.scale = 2, .negative = true, .hi = 0, .lo = 12345}),
+      Variant::Array(host::VarType::I4, {Variant(1), Variant(2)}),
+      Variant::Unknown("Gadget"),
+  };
+  for (const Variant& v : values) {
+    SCOPED_TRACE(host::TypeName(v.type()));
+    Trace trace;
+    const std::vector<host::Arg> none;
+    trace.Add("App", "Member", CallForm::Read, true, {}, none, v, "");
+    std::ostringstream text;
+    WriteResultJson(text, Scenario(), Scenario(), trace, 0, {}, 0);
+    const nlohmann::json written = nlohmann::json::parse(text.str());  // throws on bad UTF-8
+    ASSERT_EQ(written["trace"].size(), 1u);
+    EXPECT_EQ(ParseTypedValue(JsonAt(written["trace"][0]["result"], "")), v);
+  }
 }
 
 }  // namespace
