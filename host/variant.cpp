@@ -26,39 +26,6 @@ constexpr std::array<TypeNameEntry, 25> kTypeNames{{
     {VarType::Variant, "VARIANT"},
 }};
 
-bool IsSignedPayload(VarType type) {
-  switch (type) {
-    case VarType::I1:
-    case VarType::I2:
-    case VarType::I4:
-    case VarType::I8:
-    case VarType::Int:
-    case VarType::Currency:
-    case VarType::Error:
-    case VarType::Bool:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool IsUnsignedPayload(VarType type) {
-  switch (type) {
-    case VarType::UI1:
-    case VarType::UI2:
-    case VarType::UI4:
-    case VarType::UI8:
-    case VarType::UInt:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool IsRealPayload(VarType type) {
-  return type == VarType::R4 || type == VarType::R8 || type == VarType::Date;
-}
-
 // The shortest text that reads back as the same double.
 std::string ShortestText(double value) {
   std::array<char, 32> buffer;
@@ -101,6 +68,39 @@ std::string QuotedText(const std::string& text) {
 }
 
 }  // namespace
+
+bool IsSignedPayload(VarType type) {
+  switch (type) {
+    case VarType::I1:
+    case VarType::I2:
+    case VarType::I4:
+    case VarType::I8:
+    case VarType::Int:
+    case VarType::Currency:
+    case VarType::Error:
+    case VarType::Bool:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsUnsignedPayload(VarType type) {
+  switch (type) {
+    case VarType::UI1:
+    case VarType::UI2:
+    case VarType::UI4:
+    case VarType::UI8:
+    case VarType::UInt:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsRealPayload(VarType type) {
+  return type == VarType::R4 || type == VarType::R8 || type == VarType::Date;
+}
 
 const char* TypeName(VarType type) {
   if (static_cast<std::uint16_t>(type) & kArrayFlag) type = VarType::Array;

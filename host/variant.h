@@ -206,6 +206,12 @@ std::string Describe(const Variant& value);
 // Whether values of the type are numbers: the integer types, the floating
 // ones and currency (not Bool, Date or an error code).
 bool IsNumberType(VarType type);
+// Which payload a value of a type carries: a signed integer (I1 I2 I4 I8
+// Int Currency Error Bool), an unsigned one (UI1 UI2 UI4 UI8 UInt) or a
+// double (R4 R8 Date).
+bool IsSignedPayload(VarType type);
+bool IsUnsignedPayload(VarType type);
+bool IsRealPayload(VarType type);
 
 // Currency units as a decimal with up to four places and no trailing
 // zeros: 8500 -> "0.85", -5 -> "-0.0005", 20000 -> "2".

@@ -23,51 +23,30 @@ std::uint32_t TextTable::Intern(std::string_view text) {
 }
 
 Trace::Value Trace::Hold(const Variant& value) {
+  const VarType type = value.type();
   Value held;
-  held.type = value.type();
-  switch (value.type()) {
-    case VarType::Empty:
-    case VarType::Null:
-      break;
-    case VarType::I1:
-    case VarType::I2:
-    case VarType::I4:
-    case VarType::I8:
-    case VarType::Int:
-    case VarType::Currency:
-    case VarType::Error:
-    case VarType::Bool:
-      held.i = value.signed_value();
-      break;
-    case VarType::UI1:
-    case VarType::UI2:
-    case VarType::UI4:
-    case VarType::UI8:
-    case VarType::UInt:
-      held.u = value.unsigned_value();
-      break;
-    case VarType::R4:
-    case VarType::R8:
-    case VarType::Date:
-      held.d = value.real();
-      break;
-    case VarType::Text:
-      held.held = Value::Text;
-      held.ref = texts_.Intern(value.text());
-      break;
-    case VarType::Object:
-      // The label is what the trace shows of an object; holding the
-      // reference would keep every object handed out alive.
-      if (const auto* object = dynamic_cast<const HostObject*>(value.object().get())) {
-        held.held = Value::Label;
-        held.ref = texts_.Intern(object->label());
-      }
-      break;
-    default:  // an array, a decimal, a record, an IUnknown
-      held.held = Value::Whole;
-      held.ref = static_cast<std::uint32_t>(whole_.size());
-      whole_.push_back(value);
-      break;
+  held.type = type;
+  if (host::IsSignedPayload(type)) {
+    held.i = value.signed_value();
+  } else if (host::IsUnsignedPayload(type)) {
+    held.u = value.unsigned_value();
+  } else if (host::IsRealPayload(type)) {
+    held.d = value.real();
+  } else if (type == VarType::Text) {
+    held.held = Value::Text;
+    held.ref = texts_.Intern(value.text());
+  } else if (type == VarType::Object) {
+    // The label is what the trace shows of an object; holding the
+    // reference would keep every object handed out alive.
+    if (const auto* object = dynamic_cast<const HostObject*>(value.object().get())) {
+      held.held = Value::Label;
+      held.ref = texts_.Intern(object->label());
+    }
+  } else if (type != VarType::Empty && type != VarType::Null) {
+    // An array, a decimal, a record or an IUnknown: rare, kept whole.
+    held.held = Value::Whole;
+    held.ref = static_cast<std::uint32_t>(whole_.size());
+    whole_.push_back(value);
   }
   return held;
 }
