@@ -122,15 +122,19 @@ bool FromTypeName(const std::string& name, VarType& type) {
 
 std::string DecimalText(const DecimalParts& d) {
   unsigned __int128 magnitude = (static_cast<unsigned __int128>(d.hi) << 64) | d.lo;
-  std::string digits;
+  std::string reversed;  // the digits, the last first, at least one before the point
   do {
-    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
+    reversed.push_back(static_cast<char>('0' + static_cast<int>(magnitude % 10)));
     magnitude /= 10;
   } while (magnitude != 0);
-  if (digits.size() <= d.scale) digits.insert(0, d.scale + 1 - digits.size(), '0');
-  if (d.scale > 0) digits.insert(digits.size() - d.scale, ".");
-  if (d.negative) digits.insert(digits.begin(), '-');
-  return digits;
+  while (reversed.size() <= d.scale) reversed.push_back('0');
+  std::string text;
+  if (d.negative) text.push_back('-');
+  for (std::size_t i = reversed.size(); i-- > 0;) {
+    text.push_back(reversed[i]);
+    if (i == d.scale && d.scale > 0) text.push_back('.');
+  }
+  return text;
 }
 
 bool operator==(const Variant& a, const Variant& b) {
