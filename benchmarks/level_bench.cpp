@@ -13,13 +13,11 @@
 #include <string>
 
 #include "benchmarks/level_builder.h"
-#include "host/class_table.h"
-#include "platform/fpu.h"
-#include "platform/message_box.h"
 #include "plugin/vok_plugins.h"
 #include "standin/files/json_text.h"
 #include "standin/files/scenario_json.h"
 #include "standin/session.h"
+#include "tests/support/in_process_host.h"
 
 namespace {
 
@@ -44,13 +42,12 @@ int Write(const bench::LevelShape& shape, const std::string& out) {
 }
 
 int Run(const bench::LevelShape& shape) {
-  platform::SetUpFloatingPoint();
-  platform::SetMessageBoxSink([](std::string_view, std::string_view, std::uint32_t) {});
   standin::Session session(bench::BuildLevel(shape));
-  host::ClassRegistration registration("VOK.App", [&] { return session.App(); });
+  test_support::InProcessHost host;
+  host.Serve(session);
   const auto start = std::chrono::steady_clock::now();
   RunPlugin();
-  HostApp.reset();
+  host.Withdraw();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::cout << session.trace().size() << ' ' << session.lookups() << ' ' << seconds << ' '
             << PeakKib() << '\n';

@@ -14,12 +14,12 @@
 #include "benchmarks/level_builder.h"
 #include "benchmarks/replay.h"
 #include "host/auto_object.h"
-#include "host/class_table.h"
 #include "platform/fpu.h"
 #include "platform/message_box.h"
 #include "plugin/vok_plugins.h"
 #include "standin/session.h"
-#include "tests/transport/runtime_dir.h"
+#include "tests/support/in_process_host.h"
+#include "tests/support/runtime_dir.h"
 #include "tests/transport/served_host.h"
 
 namespace {
@@ -37,10 +37,11 @@ void Quiet() {
 
 // RunPlugin against a session in this process; its time in seconds.
 double RunInProcess(standin::Session& session) {
-  host::ClassRegistration registration("VOK.App", [&] { return session.App(); });
+  test_support::InProcessHost host;
+  host.Serve(session);
   const Clock::time_point start = Clock::now();
   RunPlugin();
-  HostApp.reset();
+  host.Withdraw();
   return Since(start);
 }
 
@@ -110,7 +111,7 @@ SocketRun RunOverSocket(const standin::Scenario& scenario, bool declare_types, b
 
 void BM_SocketAgainstNaive(benchmark::State& state) {
   Quiet();
-  transport_test::TempRuntimeDir runtime;
+  test_support::TempRuntimeDir runtime;
   const bool types = state.range(1) != 0;
   const standin::Scenario scenario = bench::BuildLevel(
       {.objects = static_cast<std::size_t>(state.range(0)), .sectors_only = true});

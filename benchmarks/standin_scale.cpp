@@ -18,14 +18,10 @@
 #include <string>
 #include <utility>
 
-#include "host/class_table.h"
-#include "platform/fpu.h"
-#include "platform/message_box.h"
-#include "platform/number_text.h"
-#include "plugin/vok_plugins.h"
 #include "standin/files/result_json.h"
 #include "standin/files/scenario_json.h"
 #include "standin/session.h"
+#include "tests/support/in_process_host.h"
 
 namespace {
 
@@ -71,13 +67,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: standin_scale SCENARIO RESULT\n");
     return 2;
   }
-  platform::SetUpFloatingPoint();
-  platform::SetDecimalSeparator('.');
-  std::vector<platform::ShownMessage> messages;
-  platform::SetMessageBoxSink(
-      [&](std::string_view caption, std::string_view text, std::uint32_t type) {
-        messages.push_back({std::string(caption), type, std::string(text)});
-      });
+  test_support::InProcessHost host;
 
   Step load;
   standin::Session session(standin::LoadScenario(argv[1]));
@@ -85,11 +75,9 @@ int main(int argc, char** argv) {
   const long long before_run = ResidentBytes();
 
   Step run;
-  {
-    host::ClassRegistration registration("VOK.App", [&] { return session.App(); });
-    RunPlugin();
-    HostApp.reset();
-  }
+  host.Serve(session);
+  const int exit_code = host.Run();
+  host.Withdraw();
   run.Stop();
   const long long after_run = ResidentBytes();
   const auto calls = static_cast<long long>(session.trace().size());
@@ -98,7 +86,7 @@ int main(int argc, char** argv) {
   {
     std::ofstream out(argv[2], std::ios::binary);
     standin::WriteResultJson(out, session.before(), session.now(), session.trace(),
-                             session.lookups(), messages, 0);
+                             session.lookups(), host.messages, exit_code);
   }
   write.Stop();
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/number_text.h"
 #include "tests/plugin/thing_host.h"
 
 namespace things_test {

@@ -5,12 +5,11 @@
 #include <string>
 
 #include "host/auto_object.h"
-#include "host/class_table.h"
 #include "platform/fpu.h"
-#include "platform/message_box.h"
 #include "plugin/vok_plugins.h"
 #include "standin/files/scenario_json.h"
 #include "standin/session.h"
+#include "tests/support/in_process_host.h"
 
 namespace {
 
@@ -29,22 +28,21 @@ BENCHMARK(BM_ReflectPoint);
 
 // A whole run: the scenario loaded into a fresh session, then RunPlugin.
 void BM_RunSampleLevel(benchmark::State& state) {
-  platform::SetUpFloatingPoint();
-  platform::SetMessageBoxSink([](std::string_view, std::string_view, std::uint32_t) {});
   const standin::Scenario scenario =
       standin::LoadScenario(std::string(TWINFOLD_SOURCE_DIR) + "/examples/sample_level.json");
+  test_support::InProcessHost host;
   std::size_t calls = 0;
   for (auto _ : state) {
     standin::Session session(scenario);
-    host::ClassRegistration registration("VOK.App", [&] { return session.App(); });
+    host.Serve(session);
     RunPlugin();
-    HostApp.reset();
+    host.Withdraw();
+    host.messages.clear();
     calls = session.trace().size();
   }
   state.counters["host_calls"] = static_cast<double>(calls);
   state.counters["calls_per_second"] =
       benchmark::Counter(static_cast<double>(calls), benchmark::Counter::kIsIterationInvariantRate);
-  platform::SetMessageBoxSink({});
 }
 BENCHMARK(BM_RunSampleLevel)->Unit(benchmark::kMicrosecond);
 

@@ -1,14 +1,8 @@
 #include "tests/plugin/standin_fixture.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <utility>
 
-#include "platform/fpu.h"
-#include "platform/number_text.h"
 #include "plugin/vok_plugins.h"
 
 namespace plugin_test {
@@ -80,63 +74,28 @@ int CountCalls(const standin::Trace& trace, std::string_view member) {
 
 platform::ShownMessage Message(std::string text) { return {"Twinfold", 0x30, std::move(text)}; }
 
-void StandinTest::SetUp() {
-  platform::SetUpFloatingPoint();
-  platform::SetDecimalSeparator('.');
-  platform::SetMessageBoxSink(
-      [this](std::string_view caption, std::string_view text, std::uint32_t type) {
-        messages.push_back({std::string(caption), type, std::string(text)});
-      });
-}
-
 void StandinTest::TearDown() {
-  HostApp.reset();
-  MirrorPlane = {};
-  registration_.reset();
+  host_.Withdraw();
   session_.reset();
-  platform::SetMessageBoxSink({});
-  RestoreRuntimeDirectory();
+#ifndef _WIN32
+  own_runtime_dir_.reset();
+#endif
 }
 
 void StandinTest::Start(standin::Scenario scenario) {
   Load(std::move(scenario));
-  registration_ =
-      std::make_unique<host::ClassRegistration>("VOK.App", [this] { return session_->App(); });
+  host_.Serve(*session_);
 }
 
 void StandinTest::StartUnreachable(standin::Scenario scenario) {
   Load(std::move(scenario));
-  UseOwnRuntimeDirectory();
-}
-
-// The local-socket servers of POSIX are found in XDG_RUNTIME_DIR; a COM
-// local server under Windows is found by its registration instead.
-#ifdef _WIN32
-void StandinTest::UseOwnRuntimeDirectory() {}
-void StandinTest::RestoreRuntimeDirectory() {}
-#else
-void StandinTest::UseOwnRuntimeDirectory() {
-  if (own_runtime_dir_) return;
-  if (const char* dir = std::getenv("XDG_RUNTIME_DIR")) saved_runtime_dir_ = dir;
-  own_runtime_dir_ = std::make_unique<test_support::TempDir>();
-  setenv("XDG_RUNTIME_DIR", own_runtime_dir_->path().c_str(), 1);
-}
-
-void StandinTest::RestoreRuntimeDirectory() {
-  if (!own_runtime_dir_) return;
-  own_runtime_dir_.reset();
-  if (saved_runtime_dir_) {
-    setenv("XDG_RUNTIME_DIR", saved_runtime_dir_->c_str(), 1);
-  } else {
-    unsetenv("XDG_RUNTIME_DIR");
-  }
-}
+#ifndef _WIN32
+  if (!own_runtime_dir_) own_runtime_dir_.emplace();
 #endif
+}
 
 void StandinTest::Load(standin::Scenario scenario) {
-  // The old registration goes before the new one: both name "VOK.App".
-  HostApp.reset();
-  registration_.reset();
+  host_.Withdraw();
   session_ = std::make_unique<standin::Session>(std::move(scenario));
 }
 

@@ -14,13 +14,15 @@
 #include <string_view>
 #include <vector>
 
-#include "host/class_table.h"
 #include "host/dispatch.h"
 #include "host/variant.h"
 #include "platform/message_box.h"
 #include "standin/session.h"
 #include "tests/support/case_name.h"
-#include "tests/support/files.h"
+#include "tests/support/in_process_host.h"
+#ifndef _WIN32
+#include "tests/support/runtime_dir.h"
+#endif
 
 namespace plugin_test {
 
@@ -73,8 +75,12 @@ using test_support::PrintTo;
 platform::ShownMessage Message(std::string text);
 
 class StandinTest : public testing::Test {
+ private:
+  // First of all members: its set-up comes before the others' and its
+  // clearing of the plug-in's state after them.
+  test_support::InProcessHost host_;
+
  protected:
-  void SetUp() override;
   void TearDown() override;
 
   // Loads the scenario and serves its application object as "VOK.App".
@@ -91,17 +97,17 @@ class StandinTest : public testing::Test {
   standin::EditorState& state() { return session_->state(); }
   const standin::Trace& trace() const { return session_->trace(); }
 
-  std::vector<platform::ShownMessage> messages;
+  std::vector<platform::ShownMessage>& messages = host_.messages;
 
  private:
   void Load(standin::Scenario scenario);
-  void UseOwnRuntimeDirectory();
-  void RestoreRuntimeDirectory();
 
   std::unique_ptr<standin::Session> session_;
-  std::unique_ptr<host::ClassRegistration> registration_;
-  std::optional<std::string> saved_runtime_dir_;
-  std::unique_ptr<test_support::TempDir> own_runtime_dir_;
+#ifndef _WIN32
+  // The local-socket servers of POSIX are found in XDG_RUNTIME_DIR; a COM
+  // local server under Windows is found by its registration instead.
+  std::optional<test_support::TempRuntimeDir> own_runtime_dir_;
+#endif
 };
 
 }  // namespace plugin_test

@@ -7,17 +7,15 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "host/class_table.h"
 #include "platform/message_box.h"
-#include "platform/number_text.h"
 #include "plugin/vok_plugins.h"
 #include "standin/model/model.h"
 #include "standin/session.h"
+#include "tests/support/in_process_host.h"
 
 namespace things_test {
 
@@ -49,6 +47,11 @@ inline standin::Sector PlaneSector(standin::Vec3 point, standin::Vec3 normal) {
 }
 
 class ThingHostTest : public ::testing::Test {
+ private:
+  // First of all members: its set-up comes before the others' and its
+  // clearing of the plug-in's state after them.
+  test_support::InProcessHost host_;
+
  protected:
   ThingHostTest() {
     scenario.state.version = 1.0;
@@ -56,20 +59,11 @@ class ThingHostTest : public ::testing::Test {
     // the one that MirrorThing leaves.
     scenario.state.map_mode = std::int32_t{MapModeCode::Surface};
     scenario.level.sectors.push_back(PlaneSector({0, 0, 0}, {1, 0, 0}));
-    platform::SetDecimalSeparator('.');
-    platform::SetMessageBoxSink(
-        [this](std::string_view caption, std::string_view text, std::uint32_t type) {
-          messages.push_back({std::string(caption), type, std::string(text)});
-        });
   }
 
   ~ThingHostTest() override {
-    HostApp.reset();
-    registration.reset();
+    host_.Withdraw();
     session.reset();
-    MirrorPlane = Plane{};
-    platform::SetMessageBoxSink({});
-    platform::SetDecimalSeparator('.');
   }
 
   // Serves the scenario as it stands under "VOK.App" and connects HostApp
@@ -84,7 +78,7 @@ class ThingHostTest : public ::testing::Test {
   // whole plug-in.
   void Serve() {
     session = std::make_unique<standin::Session>(scenario);
-    registration.emplace("VOK.App", [this] { return session->App(); });
+    host_.Serve(*session);
   }
 
   standin::Level& level() { return session->level(); }
@@ -107,8 +101,7 @@ class ThingHostTest : public ::testing::Test {
 
   standin::Scenario scenario;
   std::unique_ptr<standin::Session> session;
-  std::optional<host::ClassRegistration> registration;
-  std::vector<platform::ShownMessage> messages;
+  std::vector<platform::ShownMessage>& messages = host_.messages;
 };
 
 }  // namespace things_test

@@ -18,7 +18,7 @@
 #include "platform/error.h"
 #include "tests/transport/fake_host.h"
 #include "tests/transport/raw_client.h"
-#include "tests/transport/runtime_dir.h"
+#include "tests/support/runtime_dir.h"
 #include "tests/transport/served_host.h"
 
 namespace transport_test {
@@ -34,7 +34,7 @@ class LocalServerTest : public ::testing::Test {
   AutoObject Connect() { return AutoObject(host::backend::CreateLocalServerObject(kProgId)); }
   standin::SocketServer& server() { return served_.server(); }
 
-  TempRuntimeDir runtime_;
+  test_support::TempRuntimeDir runtime_;
   std::shared_ptr<std::atomic<int>> alive_ = std::make_shared<std::atomic<int>>(0);
   ServedHost served_{MakeTestHost(alive_)};
 };
@@ -306,7 +306,7 @@ TEST_F(LocalServerTest, MessagesMaySplitAndJoinAnywhere) {
 }
 
 TEST(LocalServerStop, StopWhenIdleWaitsForTheLastConnection) {
-  TempRuntimeDir runtime;
+  test_support::TempRuntimeDir runtime;
   auto alive = std::make_shared<std::atomic<int>>(0);
   standin::SocketServer server(kProgId, MakeTestHost(alive));
   std::atomic<bool> done{false};

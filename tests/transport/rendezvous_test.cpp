@@ -24,7 +24,8 @@
 #include "platform/error.h"
 #include "standin/server/socket_server.h"
 #include "tests/transport/fake_host.h"
-#include "tests/transport/runtime_dir.h"
+#include "tests/transport/served_host.h"
+#include "tests/support/runtime_dir.h"
 
 namespace transport_test {
 namespace {
@@ -33,21 +34,10 @@ namespace fs = std::filesystem;
 using host::posix::CheckDirectory;
 using host::posix::RendezvousError;
 
-constexpr const char* kProgId = "VOK.App";
-
 host::ObjectRef TestHost() { return MakeTestHost(std::make_shared<std::atomic<int>>(0)); }
 
-std::int32_t ConnectStatus() {
-  try {
-    host::backend::CreateLocalServerObject(kProgId);
-  } catch (const platform::EOleSysError& e) {
-    return e.status();
-  }
-  return 0;
-}
-
 TEST(Rendezvous, TheDirectoryFollowsTheRuntimeDirectory) {
-  TempRuntimeDir runtime;
+  test_support::TempRuntimeDir runtime;
   EXPECT_EQ(host::posix::RendezvousDirectory(), runtime.path() + "/vok-automation");
   EXPECT_EQ(host::posix::SocketPath(kProgId), runtime.path() + "/vok-automation/VOK.App.sock");
   const std::string per_user = "/tmp/vok-automation-" + std::to_string(::geteuid());
@@ -73,12 +63,12 @@ TEST(Rendezvous, SocketNamesKeepOnlySafeCharacters) {
 }
 
 TEST(Rendezvous, ASocketPathTooLongForAnAddressIsRefused) {
-  TempRuntimeDir runtime;
+  test_support::TempRuntimeDir runtime;
   EXPECT_THROW(host::posix::SocketPath(std::string(120, 'x')), RendezvousError);
 }
 
 TEST(Rendezvous, TheServerMakesTheDirectoryPrivate) {
-  TempRuntimeDir runtime;
+  test_support::TempRuntimeDir runtime;
   const mode_t old_mask = ::umask(0777);  // would leave no bits at all
   standin::SocketServer server(kProgId, TestHost());
   ::umask(old_mask);
@@ -130,7 +120,7 @@ TEST(Rendezvous, AnUnsafeDirectoryIsRefusedByServerAndClient) {
       GTEST_LOG_(INFO) << "skipped: changing a directory's owner needs root";
       continue;
     }
-    TempRuntimeDir runtime;
+    test_support::TempRuntimeDir runtime;
     c.make(runtime.rendezvous(), runtime.path());
     try {
       CheckDirectory(runtime.rendezvous());
@@ -167,7 +157,7 @@ TEST(Rendezvous, ATakenDirectoryUnderTmpIsRefusedWithItsOwnerAndTheWayRound) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TempRuntimeDir scratch;  // a directory standing in for /tmp's entry
+    test_support::TempRuntimeDir scratch;  // a directory standing in for /tmp's entry
     const std::string dir = scratch.path() + "/vok-automation-0";
     if (c.link) {
       fs::create_directory_symlink(scratch.path(), dir);
@@ -189,7 +179,7 @@ TEST(Rendezvous, ATakenDirectoryUnderTmpIsRefusedWithItsOwnerAndTheWayRound) {
 }
 
 TEST(Rendezvous, WithoutAServerTheClassIsNotRegistered) {
-  TempRuntimeDir runtime;
+  test_support::TempRuntimeDir runtime;
   EXPECT_EQ(ConnectStatus(), host::kStatusClassNotRegistered);  // no directory yet
   host::posix::PrepareDirectory(runtime.rendezvous());
   EXPECT_EQ(ConnectStatus(), host::kStatusClassNotRegistered);  // no socket in it
@@ -204,7 +194,7 @@ void LeaveStaleSocket(const std::string& path) {
 }
 
 TEST(Rendezvous, AStaleSocketIsUnavailableUntilANewServerReplacesIt) {
-  TempRuntimeDir runtime;
+  test_support::TempRuntimeDir runtime;
   host::posix::PrepareDirectory(runtime.rendezvous());
   const std::string path = host::posix::SocketPath(kProgId);
   LeaveStaleSocket(path);
@@ -215,7 +205,7 @@ TEST(Rendezvous, AStaleSocketIsUnavailableUntilANewServerReplacesIt) {
 }
 
 TEST(Rendezvous, ALiveServerIsNotReplaced) {
-  TempRuntimeDir runtime;
+  test_support::TempRuntimeDir runtime;
   standin::SocketServer first(kProgId, TestHost());
   try {
     standin::SocketServer second(kProgId, TestHost());
@@ -228,7 +218,7 @@ TEST(Rendezvous, ALiveServerIsNotReplaced) {
 }
 
 TEST(Rendezvous, SomethingElseAtTheSocketPathIsLeftAlone) {
-  TempRuntimeDir runtime;
+  test_support::TempRuntimeDir runtime;
   host::posix::PrepareDirectory(runtime.rendezvous());
   const std::string path = host::posix::SocketPath(kProgId);
   std::ofstream(path) << "not a socket";
@@ -237,7 +227,7 @@ TEST(Rendezvous, SomethingElseAtTheSocketPathIsLeftAlone) {
 }
 
 TEST(Rendezvous, TheServerRemovesItsSocketWhenItEnds) {
-  TempRuntimeDir runtime;
+  test_support::TempRuntimeDir runtime;
   std::string path;
   {
     standin::SocketServer server(kProgId, TestHost());

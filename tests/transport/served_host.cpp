@@ -1,5 +1,8 @@
 #include "tests/transport/served_host.h"
 
+#include "host/backend.h"
+#include "platform/error.h"
+
 namespace transport_test {
 
 ServedHost::ServedHost(host::ObjectRef root, standin::ServerOptions options)
@@ -19,6 +22,15 @@ bool Eventually(const std::function<bool()>& condition, std::chrono::millisecond
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
+}
+
+std::int32_t ConnectStatus() {
+  try {
+    host::backend::CreateLocalServerObject(kProgId);
+  } catch (const platform::EOleSysError& e) {
+    return e.status();
+  }
+  return 0;
 }
 
 }  // namespace transport_test

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,5 +32,9 @@ class ServedHost {
 // what another thread or process does at its own pace.
 bool Eventually(const std::function<bool()>& condition,
                 std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+// The status with which the plug-in's client fails to reach kProgId, or 0
+// when it reaches it.
+std::int32_t ConnectStatus();
 
 }  // namespace transport_test

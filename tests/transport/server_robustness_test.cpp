@@ -26,7 +26,7 @@
 #include "tests/transport/fake_host.h"
 #include "tests/transport/malformed_frames.h"
 #include "tests/transport/raw_client.h"
-#include "tests/transport/runtime_dir.h"
+#include "tests/support/runtime_dir.h"
 #include "tests/transport/served_host.h"
 
 namespace transport_test {
@@ -65,7 +65,7 @@ standin::ServerOptions Options(LogLines& log) {
 }
 
 TEST(ServerRobustness, MalformedMessagesAreAnsweredAndOnlyTheirSenderIsDropped) {
-  TempRuntimeDir runtime;
+  test_support::TempRuntimeDir runtime;
   LogLines log;
   ServedHost served(MakeTestHost(std::make_shared<std::atomic<int>>(0)), Options(log));
   AutoObject bystander(host::backend::CreateLocalServerObject(kProgId));
@@ -92,7 +92,7 @@ TEST(ServerRobustness, MalformedMessagesAreAnsweredAndOnlyTheirSenderIsDropped) 
 }
 
 TEST(ServerRobustness, PeersOfAnotherUserAreRefused) {
-  TempRuntimeDir runtime;
+  test_support::TempRuntimeDir runtime;
   LogLines log;
   standin::ServerOptions options = Options(log);
   options.allowed_uid = ::geteuid() + 1;
@@ -115,7 +115,7 @@ host::MemberId EchoOf(RawClient& raw, wire::Handle root) {
 }
 
 TEST(ServerRobustness, RepliesWaitForAClientThatIsSlowToReadThem) {
-  TempRuntimeDir runtime;
+  test_support::TempRuntimeDir runtime;
   ServedHost served(MakeTestHost(std::make_shared<std::atomic<int>>(0)));
   AutoObject bystander(host::backend::CreateLocalServerObject(kProgId));
 
@@ -144,7 +144,7 @@ TEST(ServerRobustness, RepliesWaitForAClientThatIsSlowToReadThem) {
 }
 
 TEST(ServerRobustness, AClientThatDoesNotTakeItsRepliesIsDropped) {
-  TempRuntimeDir runtime;
+  test_support::TempRuntimeDir runtime;
   LogLines log;
   standin::ServerOptions options = Options(log);
   options.max_pending_reply_bytes = 4u << 20;
@@ -179,17 +179,8 @@ std::string RefusalOf(const std::string& socket_path) {
   return failed->description;
 }
 
-std::int32_t ConnectStatus() {
-  try {
-    host::backend::CreateLocalServerObject(kProgId);
-  } catch (const platform::EOleSysError& e) {
-    return e.status();
-  }
-  return 0;
-}
-
 TEST(ServerRobustness, ConnectionsBeyondTheCapAreRefusedAtOnce) {
-  TempRuntimeDir runtime;
+  test_support::TempRuntimeDir runtime;
   LogLines log;
   ServedHost served(MakeTestHost(std::make_shared<std::atomic<int>>(0)), Options(log));
   const std::string path = served.server().socket_path();
@@ -216,7 +207,7 @@ TEST(ServerRobustness, ConnectionsBeyondTheCapAreRefusedAtOnce) {
 }
 
 TEST(ServerRobustness, TheConnectionHoldingTheMostGoesWhenAllTogetherHoldTooMuch) {
-  TempRuntimeDir runtime;
+  test_support::TempRuntimeDir runtime;
   LogLines log;
   standin::ServerOptions options = Options(log);
   options.max_held_bytes = 1u << 20;
@@ -318,7 +309,7 @@ std::size_t SocketsOf(pid_t pid) {
 }
 
 TEST(ServerRobustness, OutOfDescriptorsTheServerRefusesAtOnceAndDoesNotSpin) {
-  TempRuntimeDir runtime;
+  test_support::TempRuntimeDir runtime;
   const std::size_t inherited_sockets = SocketsOf(::getpid());
   const pid_t server = StartServerShortOfDescriptors(12);
   ASSERT_GT(server, 0);

@@ -23,7 +23,7 @@
 #include "standin/server/socket_server.h"
 #include "tests/transport/bytes.h"
 #include "tests/transport/fake_host.h"
-#include "tests/transport/runtime_dir.h"
+#include "tests/support/runtime_dir.h"
 #include "tests/transport/served_host.h"
 
 namespace transport_test {
@@ -139,7 +139,7 @@ TEST(VanishingServer, AFailingServerGivesASystemErrorAndBreaksTheConnection) {
   };
   for (const Misbehaviour& c : cases) {
     SCOPED_TRACE(c.name);
-    TempRuntimeDir runtime;
+    test_support::TempRuntimeDir runtime;
     ScriptedServer server(c.script);
     AutoObject app(host::backend::CreateLocalServerObject(kProgId));
     // Short only where the time-out is what is tested; a server that
@@ -168,7 +168,7 @@ TEST(VanishingServer, AFailingServerGivesASystemErrorAndBreaksTheConnection) {
 }
 
 TEST(VanishingServer, AServerThatNeverAcceptsTimesOut) {
-  TempRuntimeDir runtime;
+  test_support::TempRuntimeDir runtime;
   host::posix::PrepareDirectory(runtime.rendezvous());
   UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   const sockaddr_un address = host::posix::LocalAddress(host::posix::SocketPath(kProgId));
@@ -206,7 +206,7 @@ pid_t StartDyingServer() {
 }
 
 TEST(VanishingServer, AServerThatExitsMidCallIsUnavailable) {
-  TempRuntimeDir runtime;
+  test_support::TempRuntimeDir runtime;
   const pid_t server = StartDyingServer();
   ASSERT_GT(server, 0);
   const std::string path = host::posix::SocketPath(kProgId);

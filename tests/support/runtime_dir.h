@@ -8,7 +8,7 @@
 
 #include "tests/support/files.h"
 
-namespace transport_test {
+namespace test_support {
 
 class TempRuntimeDir {
  public:
@@ -22,8 +22,8 @@ class TempRuntimeDir {
   std::string rendezvous() const { return path() + "/vok-automation"; }
 
  private:
-  test_support::TempDir folder_{"transport"};
+  test_support::TempDir folder_{"runtime"};
   std::optional<std::string> saved_;
 };
 
-}  // namespace transport_test
+}  // namespace test_support

@@ -1,10 +1,10 @@
-#include "tests/transport/runtime_dir.h"
+#include "tests/support/runtime_dir.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
-namespace transport_test {
+namespace test_support {
 
 TempRuntimeDir::TempRuntimeDir() {
   if (const char* old = std::getenv("XDG_RUNTIME_DIR")) saved_ = old;
@@ -19,4 +19,4 @@ TempRuntimeDir::~TempRuntimeDir() {
   }
 }
 
-}  // namespace transport_test
+}  // namespace test_support
