@@ -1,6 +1,5 @@
 #include "standin/com_server/class_server.h"
 
-#include <atomic>
 #include <cstdio>
 
 #include "host/com/com_api.h"
@@ -9,6 +8,7 @@
 #include "platform/windows/unique_handles.h"
 #include "platform/windows/wide_text.h"
 #include "standin/com_server/server_dispatch.h"
+#include "standin/com_server/single_interface_object.h"
 
 namespace standin::com {
 
@@ -21,26 +21,10 @@ namespace {
 using platform::windows::RegistryKey;
 
 // Hands out a new reference to the served object to each client.
-class ClassFactory final : public IClassFactory {
+class ClassFactory final : public SingleInterfaceObject<IClassFactory, IID_IClassFactory> {
  public:
   explicit ClassFactory(host::ObjectRef object) : object_(std::move(object)) {}
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-      AddRef();
-      *out = static_cast<IClassFactory*>(this);
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
@@ -51,7 +35,6 @@ class ClassFactory final : public IClassFactory {
   HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
 
  private:
-  std::atomic<ULONG> references_{1};
   host::ObjectRef object_;
 };
 

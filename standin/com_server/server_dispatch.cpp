@@ -15,6 +15,7 @@
 #include "platform/error.h"
 #include "platform/windows/wide_text.h"
 #include "standin/com_server/kind_type_info.h"
+#include "standin/com_server/single_interface_object.h"
 
 namespace standin::com {
 
@@ -31,29 +32,7 @@ constexpr IID kServerDispatchId = {
 
 // An object that offers IUnknown alone, as a host may hand out; the stand-in
 // host serves one per name that its files give such a value.
-class PlainUnknown : public IUnknown {
- public:
-  virtual ~PlainUnknown() = default;
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown) {
-      AddRef();
-      *out = static_cast<IUnknown*>(this);
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
-
- private:
-  std::atomic<ULONG> references_{1};
-};
+class PlainUnknown final : public SingleInterfaceObject<IUnknown, IID_IUnknown> {};
 
 // The object's identity: the IUnknown that QueryInterface gives for it.
 ComPtr<IUnknown> Identity(IUnknown* unknown) {
