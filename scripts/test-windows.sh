@@ -39,7 +39,16 @@ cmake --build --preset windows --parallel "$jobs" >"$build.log"
 
 wait "$prefix_job" || { cat "$wine_dir/prefix.log" >&2; exit 1; }
 step "Windows tests under wine"
-ctest --preset windows --parallel "$jobs" "$@"
+# Now and then (in one or two whole runs of the suite out of ten here)
+# wine fails to start a test program at all: no output, or "ShellExecuteEx
+# failed: File not found", in a fraction of a second; run again, the test
+# passes. So a failed test gets a second attempt; one that fails twice
+# fails the run, and each test that needed the second attempt is named.
+ctest --preset windows --parallel "$jobs" --repeat until-pass:2 "$@" | tee "$build/ctest.log"
+if retried=$(grep -E -o 'Test +#[0-9]+: [^ ]+ [.]*[*]{3}(Failed|Timeout|Exception)' "$build/ctest.log"); then
+  step "passed under wine on a second attempt (each failed once):"
+  sed -E 's/ [.]*[*]{3}/ /' <<<"$retried" >&2
+fi
 
 step "Windows package"
 (cd "$build" && cpack >/dev/null && ls package/*.zip)
