@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "standin/cli/command.h"
+#include "standin/files/shown_text.h"
 
 namespace vokstandin {
 // Each command is defined in its own <name>_command.cpp and listed in main.
@@ -68,11 +69,13 @@ int main(int argc, char** argv) {
   try {
     return Main(argc, argv);
   } catch (const CommandError& e) {
-    std::cerr << "vokstandin: " << e.what() << '\n';
+    // Errors quote files and command lines: shown escaped, and by their
+    // start when huge.
+    std::cerr << "vokstandin: " << standin::ShownText(e.what()) << '\n';
     return e.exit_code();
   } catch (const std::exception& e) {
     // Whatever else stops a command stops its run.
-    std::cerr << "vokstandin: " << e.what() << '\n';
+    std::cerr << "vokstandin: " << standin::ShownText(e.what()) << '\n';
     return kExitRunFailed;
   }
 }
