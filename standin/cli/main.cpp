@@ -89,12 +89,13 @@ int main(int argc, char** argv) {
     return Main(argc, argv);
   } catch (const CommandError& e) {
     // Errors quote files and command lines: shown escaped, and by their
-    // start when huge.
+    // start when huge; the usage that follows a refused command line as it
+    // is.
     std::cerr << "vokstandin: " << standin::ShownText(e.what()) << '\n' << e.usage();
     return e.exit_code();
   } catch (const std::exception& e) {
     // Whatever else stops a command stops its run.
-    std::cerr << "vokstandin: " << standin::ShownText(e.what()) << '\n';
+    std::cerr << "vokstandin: " << standin::ShownText(e.what(), true) << '\n';
     return kExitRunFailed;
   }
 }
