@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 packages_for() {
   case "$1" in
     native) echo "cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev zlib1g-dev" ;;
-    windows) echo "g++-mingw-w64-x86-64 wine wine64" ;;
+    # widl (mingw-w64-tools) builds the stand-in host's type library
+    windows) echo "g++-mingw-w64-x86-64 mingw-w64-tools wine wine64" ;;
     browser) echo "chromium" ;;
     bench) echo "python3" ;;
     # clang with its libFuzzer and sanitizer runtimes
