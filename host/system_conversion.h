@@ -29,9 +29,4 @@ std::int64_t SystemToCurrency(const Variant& value);
 // system's own decimal comparison.
 std::strong_ordering SystemCompareDecimal(const DecimalParts& decimal, std::int32_t integer);
 
-// A floating value brought to units of 0.0001, rounded to nearest, halves
-// to even; EInvalidOp when it has no such form (not-a-number, infinite, or
-// beyond 64-bit units). Shared by the conversions and the POSIX stand-in.
-std::int64_t FloatingToUnits(long double value);
-
 }  // namespace host
