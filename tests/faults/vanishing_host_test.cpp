@@ -17,7 +17,7 @@
 #include <string>
 #include <thread>
 
-#include "host/posix/rendezvous.h"
+#include "host/wire/rendezvous.h"
 #include "platform/message_box.h"
 #include "standin/files/scenario_json.h"
 #include "standin/server/socket_server.h"

@@ -20,7 +20,7 @@
 #include "host/auto_object.h"
 #include "host/backend.h"
 #include "host/posix/local_server_client.h"
-#include "host/posix/rendezvous.h"
+#include "host/wire/rendezvous.h"
 #include "host/status.h"
 #include "platform/error.h"
 #include "tests/transport/fake_host.h"

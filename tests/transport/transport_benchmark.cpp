@@ -15,7 +15,7 @@
 
 #include "host/auto_object.h"
 #include "host/backend.h"
-#include "host/posix/wire.h"
+#include "host/wire/wire.h"
 #include "platform/message_box.h"
 #include "standin/files/scenario_json.h"
 #include "standin/server/plugin_runner.h"

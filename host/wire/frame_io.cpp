@@ -1,11 +1,11 @@
-#include "host/posix/frame_io.h"
+#include "host/wire/frame_io.h"
 
 #include <sys/socket.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "host/posix/wire.h"
+#include "host/wire/wire.h"
 
 namespace host::posix {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/posix/rendezvous.h"
+#include "host/wire/rendezvous.h"
 
 #include <pwd.h>
 #include <sys/socket.h>

@@ -1,4 +1,4 @@
-#include "host/posix/local_socket.h"
+#include "host/wire/local_socket.h"
 
 #include <sys/socket.h>
 #include <sys/time.h>
