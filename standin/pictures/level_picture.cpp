@@ -1,4 +1,4 @@
-#include "standin/render/level_picture.h"
+#include "standin/pictures/level_picture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,11 +8,11 @@
 
 #include "host/convert.h"
 #include "standin/model/newell_normal.h"
-#include "standin/render/copy_pairs.h"
-#include "standin/render/frame_text.h"
-#include "standin/render/label_placement.h"
-#include "standin/render/show.h"
-#include "standin/render/svg_writer.h"
+#include "standin/runs/copy_pairs.h"
+#include "standin/runs/frame_text.h"
+#include "standin/pictures/label_placement.h"
+#include "standin/runs/show.h"
+#include "standin/pictures/svg_writer.h"
 
 namespace standin::render {
 namespace {

@@ -1,4 +1,4 @@
-#include "standin/render/show.h"
+#include "standin/runs/show.h"
 
 #include <array>
 #include <charconv>

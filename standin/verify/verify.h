@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "standin/render/plane.h"
-#include "standin/render/run_record.h"
+#include "standin/runs/plane.h"
+#include "standin/runs/run_record.h"
 
 namespace standin::render {
 

@@ -1,12 +1,12 @@
-#include "standin/render/copy_checks.h"
+#include "standin/verify/copy_checks.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "host/convert.h"
 #include "standin/model/newell_normal.h"
-#include "standin/render/frame_text.h"
-#include "standin/render/show.h"
+#include "standin/runs/frame_text.h"
+#include "standin/runs/show.h"
 
 namespace standin::render {
 namespace {

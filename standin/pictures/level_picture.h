@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "standin/render/picture_layout.h"
-#include "standin/render/run_record.h"
+#include "standin/pictures/picture_layout.h"
+#include "standin/runs/run_record.h"
 
 namespace standin::render {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "standin/model/model.h"
-#include "standin/render/plane.h"
+#include "standin/runs/plane.h"
 
 namespace standin::render {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "standin/model/model.h"
-#include "standin/render/plane.h"
+#include "standin/runs/plane.h"
 
 namespace standin::render {
 

@@ -1,4 +1,4 @@
-#include "standin/render/run_record.h"
+#include "standin/runs/run_record.h"
 
 #include <filesystem>
 #include <utility>

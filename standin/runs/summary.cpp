@@ -1,11 +1,11 @@
-#include "standin/render/summary.h"
+#include "standin/runs/summary.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 
 #include "host/convert.h"
-#include "standin/render/show.h"
+#include "standin/runs/show.h"
 
 namespace standin::render {
 namespace {

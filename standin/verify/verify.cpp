@@ -1,12 +1,12 @@
-#include "standin/render/verify.h"
+#include "standin/verify/verify.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "standin/files/model_layout.h"
-#include "standin/render/copy_checks.h"
-#include "standin/render/copy_pairs.h"
-#include "standin/render/show.h"
+#include "standin/verify/copy_checks.h"
+#include "standin/runs/copy_pairs.h"
+#include "standin/runs/show.h"
 
 namespace standin::render {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "standin/render/run_record.h"
+#include "standin/runs/run_record.h"
 
 namespace standin::render {
 

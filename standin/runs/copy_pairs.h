@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "standin/model/model.h"
-#include "standin/render/run_record.h"
+#include "standin/runs/run_record.h"
 
 namespace standin::render {
 

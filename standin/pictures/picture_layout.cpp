@@ -1,10 +1,10 @@
-#include "standin/render/picture_layout.h"
+#include "standin/pictures/picture_layout.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "standin/render/frame_text.h"
+#include "standin/runs/frame_text.h"
 
 namespace standin::render {
 namespace {
