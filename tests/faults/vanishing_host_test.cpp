@@ -25,7 +25,7 @@
 #include "tests/faults/doomed_object.h"
 #include "tests/render/in_process_run.h"
 #include "tests/support/child_process.h"
-#include "tests/support/runtime_dir.h"
+#include "harness/runtime_dir.h"
 
 namespace faults_test {
 namespace {

@@ -18,8 +18,8 @@
 #include "platform/error.h"
 #include "tests/transport/fake_host.h"
 #include "tests/transport/raw_client.h"
-#include "tests/support/runtime_dir.h"
-#include "tests/transport/served_host.h"
+#include "harness/runtime_dir.h"
+#include "harness/served_host.h"
 
 namespace transport_test {
 namespace {

@@ -24,8 +24,8 @@
 #include "platform/error.h"
 #include "standin/server/socket_server.h"
 #include "tests/transport/fake_host.h"
-#include "tests/transport/served_host.h"
-#include "tests/support/runtime_dir.h"
+#include "harness/served_host.h"
+#include "harness/runtime_dir.h"
 
 namespace transport_test {
 namespace {

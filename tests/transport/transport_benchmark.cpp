@@ -21,8 +21,8 @@
 #include "standin/server/plugin_runner.h"
 #include "standin/session.h"
 #include "tests/transport/fake_host.h"
-#include "tests/support/runtime_dir.h"
-#include "tests/transport/served_host.h"
+#include "harness/runtime_dir.h"
+#include "harness/served_host.h"
 
 namespace transport_test {
 namespace {

@@ -23,8 +23,8 @@
 #include "standin/server/socket_server.h"
 #include "tests/transport/bytes.h"
 #include "tests/transport/fake_host.h"
-#include "tests/support/runtime_dir.h"
-#include "tests/transport/served_host.h"
+#include "harness/runtime_dir.h"
+#include "harness/served_host.h"
 
 namespace transport_test {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/transport/served_host.h"
+#include "harness/served_host.h"
 
 #include "host/backend.h"
 #include "platform/error.h"

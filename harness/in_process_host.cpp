@@ -1,4 +1,4 @@
-#include "tests/support/in_process_host.h"
+#include "harness/in_process_host.h"
 
 #include <cstdint>
 #include <string>
