@@ -89,12 +89,12 @@ int main(int argc, char** argv) {
     return Main(argc, argv);
   } catch (const CommandError& e) {
     // Errors quote files and command lines: shown escaped, and by their
-    // start when huge.
-    std::cerr << "vokstandin: " << standin::ShownText(e.what()) << '\n';
+    // start when huge. A usage that follows an error keeps its lines.
+    std::cerr << "vokstandin: " << standin::ShownText(e.what(), true) << '\n';
     return e.exit_code();
   } catch (const std::exception& e) {
     // Whatever else stops a command stops its run.
-    std::cerr << "vokstandin: " << standin::ShownText(e.what()) << '\n';
+    std::cerr << "vokstandin: " << standin::ShownText(e.what(), true) << '\n';
     return kExitRunFailed;
   }
 }
