@@ -18,9 +18,9 @@
 #include "platform/message_box.h"
 #include "plugin/vok_plugins.h"
 #include "standin/session.h"
-#include "tests/support/in_process_host.h"
-#include "tests/support/runtime_dir.h"
-#include "tests/transport/served_host.h"
+#include "harness/in_process_host.h"
+#include "harness/runtime_dir.h"
+#include "harness/served_host.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "standin/files/result_json.h"
 #include "standin/files/scenario_json.h"
 #include "standin/session.h"
-#include "tests/support/in_process_host.h"
+#include "harness/in_process_host.h"
 
 namespace {
 

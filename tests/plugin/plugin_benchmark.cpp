@@ -9,7 +9,7 @@
 #include "plugin/vok_plugins.h"
 #include "standin/files/scenario_json.h"
 #include "standin/session.h"
-#include "tests/support/in_process_host.h"
+#include "harness/in_process_host.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include "platform/message_box.h"
 #include "standin/session.h"
 #include "tests/support/case_name.h"
-#include "tests/support/in_process_host.h"
+#include "harness/in_process_host.h"
 #ifndef _WIN32
-#include "tests/support/runtime_dir.h"
+#include "harness/runtime_dir.h"
 #endif
 
 namespace plugin_test {

@@ -15,7 +15,7 @@
 #include "plugin/vok_plugins.h"
 #include "standin/model/model.h"
 #include "standin/session.h"
-#include "tests/support/in_process_host.h"
+#include "harness/in_process_host.h"
 
 namespace things_test {
 

@@ -4,7 +4,7 @@
 
 #include "standin/files/result_json.h"
 #include "standin/session.h"
-#include "tests/support/in_process_host.h"
+#include "harness/in_process_host.h"
 
 namespace render_test {
 

@@ -1,7 +1,7 @@
 // Where the server's socket lives: the directory's safety checks, the
 // socket's name, and what a server finds there when it starts and leaves
 // behind when it ends.
-#include "host/posix/rendezvous.h"
+#include "host/wire/rendezvous.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -18,14 +18,14 @@
 #include "host/backend.h"
 #include "host/dispatch.h"
 #include "host/posix/local_server_client.h"
-#include "host/posix/local_socket.h"
-#include "host/posix/unique_fd.h"
+#include "host/wire/local_socket.h"
+#include "host/wire/unique_fd.h"
 #include "host/status.h"
 #include "platform/error.h"
 #include "standin/server/socket_server.h"
 #include "tests/transport/fake_host.h"
-#include "tests/transport/served_host.h"
-#include "tests/support/runtime_dir.h"
+#include "harness/served_host.h"
+#include "harness/runtime_dir.h"
 
 namespace transport_test {
 namespace {

@@ -21,14 +21,14 @@
 #include "host/auto_object.h"
 #include "host/backend.h"
 #include "host/posix/local_server_client.h"
-#include "host/posix/rendezvous.h"
+#include "host/wire/rendezvous.h"
 #include "host/status.h"
 #include "platform/error.h"
 #include "tests/transport/fake_host.h"
 #include "tests/transport/malformed_frames.h"
 #include "tests/transport/raw_client.h"
-#include "tests/support/runtime_dir.h"
-#include "tests/transport/served_host.h"
+#include "harness/runtime_dir.h"
+#include "harness/served_host.h"
 
 namespace transport_test {
 namespace {

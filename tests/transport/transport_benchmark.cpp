@@ -15,14 +15,14 @@
 
 #include "host/auto_object.h"
 #include "host/backend.h"
-#include "host/posix/wire.h"
+#include "host/wire/wire.h"
 #include "platform/message_box.h"
 #include "standin/files/scenario_json.h"
 #include "standin/server/plugin_runner.h"
 #include "standin/session.h"
 #include "tests/transport/fake_host.h"
-#include "tests/support/runtime_dir.h"
-#include "tests/transport/served_host.h"
+#include "harness/runtime_dir.h"
+#include "harness/served_host.h"
 
 namespace transport_test {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "tests/support/files.h"
 #include "tests/support/child_process.h"
-#include "tests/support/runtime_dir.h"
+#include "harness/runtime_dir.h"
 
 namespace transport_test {
 namespace {
