@@ -43,7 +43,7 @@ int Write(const bench::LevelShape& shape, const std::string& out) {
 
 int Run(const bench::LevelShape& shape) {
   standin::Session session(bench::BuildLevel(shape));
-  test_support::InProcessHost host;
+  harness::InProcessHost host;
   host.Serve(session);
   const auto start = std::chrono::steady_clock::now();
   RunPlugin();

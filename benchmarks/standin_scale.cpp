@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: standin_scale SCENARIO RESULT\n");
     return 2;
   }
-  test_support::InProcessHost host;
+  harness::InProcessHost host;
 
   Step load;
   standin::Session session(standin::LoadScenario(argv[1]));

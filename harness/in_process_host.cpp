@@ -9,7 +9,7 @@
 #include "plugin/reported_run.h"
 #include "plugin/vok_plugins.h"
 
-namespace test_support {
+namespace harness {
 
 InProcessHost::InProcessHost() {
   platform::SetUpFloatingPoint();
@@ -41,4 +41,4 @@ void InProcessHost::Withdraw() {
 
 int InProcessHost::Run() { return RunPluginReported(); }
 
-}  // namespace test_support
+}  // namespace harness

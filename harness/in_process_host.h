@@ -12,7 +12,7 @@
 #include "platform/message_box.h"
 #include "standin/session.h"
 
-namespace test_support {
+namespace harness {
 
 class InProcessHost {
  public:
@@ -38,4 +38,4 @@ class InProcessHost {
   std::unique_ptr<host::ClassRegistration> registration_;
 };
 
-}  // namespace test_support
+}  // namespace harness

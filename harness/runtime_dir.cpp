@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace test_support {
+namespace harness {
 
 namespace fs = std::filesystem;
 
@@ -35,4 +35,4 @@ TempRuntimeDir::~TempRuntimeDir() {
   fs::remove_all(folder_, ignored);
 }
 
-}  // namespace test_support
+}  // namespace harness

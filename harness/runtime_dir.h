@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace test_support {
+namespace harness {
 
 class TempRuntimeDir {
  public:
@@ -25,4 +25,4 @@ class TempRuntimeDir {
   std::optional<std::string> saved_;
 };
 
-}  // namespace test_support
+}  // namespace harness

@@ -3,7 +3,7 @@
 #include "host/backend.h"
 #include "platform/error.h"
 
-namespace transport_test {
+namespace harness {
 
 ServedHost::ServedHost(host::ObjectRef root, standin::ServerOptions options)
     : server_(
@@ -33,4 +33,4 @@ std::int32_t ConnectStatus() {
   return 0;
 }
 
-}  // namespace transport_test
+}  // namespace harness

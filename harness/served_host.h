@@ -10,7 +10,7 @@
 
 #include "standin/server/socket_server.h"
 
-namespace transport_test {
+namespace harness {
 
 inline constexpr const char* kProgId = "VOK.App";
 
@@ -37,4 +37,4 @@ bool Eventually(const std::function<bool()>& condition,
 // when it reaches it.
 std::int32_t ConnectStatus();
 
-}  // namespace transport_test
+}  // namespace harness

@@ -61,7 +61,7 @@ TEST(VanishingHostTest, ThePlugInEndsWithTheReportOfTheLostHost) {
       "The RPC server is unavailable\\.");
   for (int die_at : positions) {
     SCOPED_TRACE("the host dies at invocation " + std::to_string(die_at));
-    test_support::TempRuntimeDir runtime;
+    harness::TempRuntimeDir runtime;
     const pid_t host = StartDoomedHost(scenario, die_at);
     ASSERT_GT(host, 0);
     const std::string socket = host::posix::SocketPath("VOK.App");

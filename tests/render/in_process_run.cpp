@@ -14,7 +14,7 @@ std::string ExamplePath(const std::string& name) {
 
 nlohmann::json RunInProcess(const standin::Scenario& scenario) {
   standin::Session session(scenario);
-  test_support::InProcessHost host;
+  harness::InProcessHost host;
   host.Serve(session);
   const int exit_code = host.Run();
   host.Withdraw();

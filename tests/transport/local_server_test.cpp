@@ -22,6 +22,11 @@
 #include "harness/served_host.h"
 
 namespace transport_test {
+
+using harness::ServedHost;
+using harness::Eventually;
+using harness::kProgId;
+
 namespace {
 
 using host::AutoObject;
@@ -34,7 +39,7 @@ class LocalServerTest : public ::testing::Test {
   AutoObject Connect() { return AutoObject(host::backend::CreateLocalServerObject(kProgId)); }
   standin::SocketServer& server() { return served_.server(); }
 
-  test_support::TempRuntimeDir runtime_;
+  harness::TempRuntimeDir runtime_;
   std::shared_ptr<std::atomic<int>> alive_ = std::make_shared<std::atomic<int>>(0);
   ServedHost served_{MakeTestHost(alive_)};
 };
@@ -306,7 +311,7 @@ TEST_F(LocalServerTest, MessagesMaySplitAndJoinAnywhere) {
 }
 
 TEST(LocalServerStop, StopWhenIdleWaitsForTheLastConnection) {
-  test_support::TempRuntimeDir runtime;
+  harness::TempRuntimeDir runtime;
   auto alive = std::make_shared<std::atomic<int>>(0);
   standin::SocketServer server(kProgId, MakeTestHost(alive));
   std::atomic<bool> done{false};

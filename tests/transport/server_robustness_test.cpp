@@ -31,6 +31,12 @@
 #include "harness/served_host.h"
 
 namespace transport_test {
+
+using harness::ServedHost;
+using harness::Eventually;
+using harness::ConnectStatus;
+using harness::kProgId;
+
 namespace {
 
 using host::AutoObject;
@@ -66,7 +72,7 @@ standin::ServerOptions Options(LogLines& log) {
 }
 
 TEST(ServerRobustness, MalformedMessagesAreAnsweredAndOnlyTheirSenderIsDropped) {
-  test_support::TempRuntimeDir runtime;
+  harness::TempRuntimeDir runtime;
   LogLines log;
   ServedHost served(MakeTestHost(std::make_shared<std::atomic<int>>(0)), Options(log));
   AutoObject bystander(host::backend::CreateLocalServerObject(kProgId));
@@ -156,7 +162,7 @@ TEST(ServerRobustness, NotesAreLimitedPerInterval) {
 }
 
 TEST(ServerRobustness, PeersOfAnotherUserAreRefused) {
-  test_support::TempRuntimeDir runtime;
+  harness::TempRuntimeDir runtime;
   LogLines log;
   standin::ServerOptions options = Options(log);
   options.allowed_uid = ::geteuid() + 1;
@@ -179,7 +185,7 @@ host::MemberId EchoOf(RawClient& raw, wire::Handle root) {
 }
 
 TEST(ServerRobustness, RepliesWaitForAClientThatIsSlowToReadThem) {
-  test_support::TempRuntimeDir runtime;
+  harness::TempRuntimeDir runtime;
   ServedHost served(MakeTestHost(std::make_shared<std::atomic<int>>(0)));
   AutoObject bystander(host::backend::CreateLocalServerObject(kProgId));
 
@@ -208,7 +214,7 @@ TEST(ServerRobustness, RepliesWaitForAClientThatIsSlowToReadThem) {
 }
 
 TEST(ServerRobustness, AClientThatDoesNotTakeItsRepliesIsDropped) {
-  test_support::TempRuntimeDir runtime;
+  harness::TempRuntimeDir runtime;
   LogLines log;
   standin::ServerOptions options = Options(log);
   options.max_pending_reply_bytes = 4u << 20;
@@ -244,7 +250,7 @@ std::string RefusalOf(const std::string& socket_path) {
 }
 
 TEST(ServerRobustness, ConnectionsBeyondTheCapAreRefusedAtOnce) {
-  test_support::TempRuntimeDir runtime;
+  harness::TempRuntimeDir runtime;
   LogLines log;
   ServedHost served(MakeTestHost(std::make_shared<std::atomic<int>>(0)), Options(log));
   const std::string path = served.server().socket_path();
@@ -382,7 +388,7 @@ TEST(ServerRobustness, EachConnectionHasOneMessageHandledInItsTurn) {
 }
 
 TEST(ServerRobustness, TheConnectionHoldingTheMostGoesWhenAllTogetherHoldTooMuch) {
-  test_support::TempRuntimeDir runtime;
+  harness::TempRuntimeDir runtime;
   LogLines log;
   standin::ServerOptions options = Options(log);
   options.max_held_bytes = 1u << 20;
@@ -484,7 +490,7 @@ std::size_t SocketsOf(pid_t pid) {
 }
 
 TEST(ServerRobustness, OutOfDescriptorsTheServerRefusesAtOnceAndDoesNotSpin) {
-  test_support::TempRuntimeDir runtime;
+  harness::TempRuntimeDir runtime;
   const std::size_t inherited_sockets = SocketsOf(::getpid());
   const pid_t server = StartServerShortOfDescriptors(12);
   ASSERT_GT(server, 0);

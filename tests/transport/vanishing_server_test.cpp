@@ -27,6 +27,10 @@
 #include "harness/served_host.h"
 
 namespace transport_test {
+
+using harness::Eventually;
+using harness::kProgId;
+
 namespace {
 
 using host::AutoObject;
@@ -139,7 +143,7 @@ TEST(VanishingServer, AFailingServerGivesASystemErrorAndBreaksTheConnection) {
   };
   for (const Misbehaviour& c : cases) {
     SCOPED_TRACE(c.name);
-    test_support::TempRuntimeDir runtime;
+    harness::TempRuntimeDir runtime;
     ScriptedServer server(c.script);
     AutoObject app(host::backend::CreateLocalServerObject(kProgId));
     // Short only where the time-out is what is tested; a server that
@@ -168,7 +172,7 @@ TEST(VanishingServer, AFailingServerGivesASystemErrorAndBreaksTheConnection) {
 }
 
 TEST(VanishingServer, AServerThatNeverAcceptsTimesOut) {
-  test_support::TempRuntimeDir runtime;
+  harness::TempRuntimeDir runtime;
   host::posix::PrepareDirectory(runtime.rendezvous());
   UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   const sockaddr_un address = host::posix::LocalAddress(host::posix::SocketPath(kProgId));
@@ -206,7 +210,7 @@ pid_t StartDyingServer() {
 }
 
 TEST(VanishingServer, AServerThatExitsMidCallIsUnavailable) {
-  test_support::TempRuntimeDir runtime;
+  harness::TempRuntimeDir runtime;
   const pid_t server = StartDyingServer();
   ASSERT_GT(server, 0);
   const std::string path = host::posix::SocketPath(kProgId);

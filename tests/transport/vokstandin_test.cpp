@@ -62,7 +62,7 @@ class VokstandinTest : public ::testing::Test {
     return RunProcess(args, options);
   }
 
-  test_support::TempRuntimeDir runtime_;
+  harness::TempRuntimeDir runtime_;
 };
 
 TEST_F(VokstandinTest, RunServesThePlugInAndRecordsWhatItDid) {
