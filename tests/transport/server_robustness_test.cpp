@@ -110,7 +110,7 @@ void SendMalformed(const std::string& path) {
 // server: notes it does not take at once are left out, and the next note
 // that it takes says how many.
 TEST(ServerRobustness, AStandardErrorThatNobodyReadsDoesNotStopTheServer) {
-  test_support::TempRuntimeDir runtime;
+  harness::TempRuntimeDir runtime;
   int ends[2];
   ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
   host::posix::UniqueFd read_end(ends[0]), write_end(ends[1]);
@@ -148,7 +148,7 @@ TEST(ServerRobustness, AStandardErrorThatNobodyReadsDoesNotStopTheServer) {
 // At most so many notes an interval; how many were left out is noted when
 // it is over, or when the server ends.
 TEST(ServerRobustness, NotesAreLimitedPerInterval) {
-  test_support::TempRuntimeDir runtime;
+  harness::TempRuntimeDir runtime;
   LogLines log;
   {
     standin::ServerOptions options = Options(log);
@@ -278,7 +278,7 @@ TEST(ServerRobustness, ConnectionsBeyondTheCapAreRefusedAtOnce) {
 // Connections that say nothing cannot keep a plug-in out: with every place
 // taken by them, a new one takes the place of the oldest.
 TEST(ServerRobustness, ConnectionsWithoutAHandshakeMakeRoomForANewOne) {
-  test_support::TempRuntimeDir runtime;
+  harness::TempRuntimeDir runtime;
   LogLines log;
   ServedHost served(MakeTestHost(std::make_shared<std::atomic<int>>(0)), Options(log));
   const std::string path = served.server().socket_path();
@@ -307,7 +307,7 @@ TEST(ServerRobustness, ConnectionsWithoutAHandshakeMakeRoomForANewOne) {
 // message, is told so and closed once its time is over; one that has made
 // its handshake and is between messages is left alone.
 TEST(ServerRobustness, SilentAndHalfSentConnectionsAreClosedAfterTheirTime) {
-  test_support::TempRuntimeDir runtime;
+  harness::TempRuntimeDir runtime;
   LogLines log;
   standin::ServerOptions options = Options(log);
   options.handshake_timeout = std::chrono::milliseconds(50);
@@ -347,7 +347,7 @@ TEST(ServerRobustness, SilentAndHalfSentConnectionsAreClosedAfterTheirTime) {
 // sent a thousand calls at once has the first of them answered before the
 // single call of another client waits its turn behind the rest.
 TEST(ServerRobustness, EachConnectionHasOneMessageHandledInItsTurn) {
-  test_support::TempRuntimeDir runtime;
+  harness::TempRuntimeDir runtime;
   auto root = std::make_shared<FakeObject>(std::make_shared<std::atomic<int>>(0));
   std::vector<int> order;
   root->Add("Note", [&](host::CallForm, std::span<host::Arg> args) {
