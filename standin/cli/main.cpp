@@ -14,6 +14,7 @@ Command AddCheckCommand(CLI::App& app);
 Command AddRenderCommand(CLI::App& app);
 Command AddSummaryCommand(CLI::App& app);
 Command AddVerifyCommand(CLI::App& app);
+Command AddReplayCommand(CLI::App& app);
 }  // namespace vokstandin
 
 namespace {
@@ -35,7 +36,7 @@ int Main(int argc, char** argv) {
   app.require_subcommand(1);
   Command commands[] = {
       AddRunCommand(app),    AddCheckCommand(app),  AddSummaryCommand(app),
-      AddVerifyCommand(app), AddRenderCommand(app),
+      AddVerifyCommand(app), AddRenderCommand(app), AddReplayCommand(app),
   };
   std::string names;
   for (const Command& command : commands)
