@@ -44,4 +44,10 @@ std::strong_ordering CompareWithInt(const Variant& value, std::int32_t constant)
 // floating point operation"; otherwise as CompareWithInt.
 std::strong_ordering CompareWithFixed(const Variant& value, std::int64_t threshold_units);
 
+// A floating value brought to units of 0.0001, rounded to nearest, halves
+// to even; EInvalidOp when it has no such form (not-a-number, infinite, or
+// beyond 64-bit units). Shared by the comparisons and the POSIX system
+// conversion.
+std::int64_t FloatingToUnits(long double value);
+
 }  // namespace host

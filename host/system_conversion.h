@@ -24,9 +24,4 @@ double SystemToDouble(const Variant& value);
 // SystemToDouble, and EInvalidOp beyond the range of 64-bit units.
 std::int64_t SystemToCurrency(const Variant& value);
 
-// A floating value brought to units of 0.0001, rounded to nearest, halves
-// to even; EInvalidOp when it has no such form (not-a-number, infinite, or
-// beyond 64-bit units). Shared by the conversions and the POSIX stand-in.
-std::int64_t FloatingToUnits(long double value);
-
 }  // namespace host

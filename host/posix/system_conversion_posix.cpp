@@ -3,6 +3,7 @@
 // the double rounded to four decimals.
 #include "host/system_conversion.h"
 
+#include "host/convert.h"
 #include "platform/error.h"
 #include "platform/number_text.h"
 

@@ -144,7 +144,7 @@ TEST(ReplayNotes, NameTheObjectsAndFieldsThatTheRunNeverRead) {
   EXPECT_EQ(replay.scenario.faults.size(), 0u);
   // An object the run read keeps what it read, types and all.
   const json before = result.at("before").at("level").at("sectors").at(0);
-  EXPECT_EQ(standin::SectorToJson(replay.scenario.level.sectors.at(0)).at("flags"),
+  EXPECT_EQ(standin::LevelToJson(replay.scenario.level).at("sectors").at(0).at("flags"),
             before.at("flags"));
 }
 
