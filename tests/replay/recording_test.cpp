@@ -38,7 +38,7 @@ std::vector<std::string> RecordingLines(const json& result, const test_support::
                                         const std::vector<standin::MissingMember>& missing = {},
                                         bool end = true) {
   std::ofstream(dir / "result.json") << result.dump();
-  const standin::RecordedRun run = standin::LoadRecordedRun(dir / "result.json");
+  const standin::RecordedRun run = standin::LoadRecordedRun((dir / "result.json").string());
   std::vector<std::string> lines{standin::RecordingHeadLine(Head())};
   for (const standin::RecordedCall& call : run.calls)
     lines.push_back(standin::RecordedCallLine(call));
@@ -49,7 +49,7 @@ std::vector<std::string> RecordingLines(const json& result, const test_support::
 }
 
 std::string Write(const test_support::TempDir& dir, const std::vector<std::string>& lines) {
-  const std::string path = dir / "run.rec";
+  const std::string path = (dir / "run.rec").string();
   std::ofstream out(path, std::ios::binary);
   for (const std::string& line : lines) out << line;
   return path;
@@ -223,7 +223,9 @@ TEST_P(BadRecordingTest, IsRefusedWithItsPlace) {
     FAIL() << "accepted";
   } catch (const standin::ScenarioError& e) {
     EXPECT_NE(e.where().find(GetParam().where), std::string::npos) << e.where();
-    if (GetParam().where.starts_with("line")) EXPECT_TRUE(e.where().starts_with(GetParam().where));
+    if (GetParam().where.starts_with("line")) {
+      EXPECT_TRUE(e.where().starts_with(GetParam().where));
+    }
     EXPECT_NE(std::string(e.what()).find(GetParam().says), std::string::npos) << e.what();
   }
 }

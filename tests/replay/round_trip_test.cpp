@@ -33,7 +33,8 @@ std::vector<std::string> RoundTrip(const Scenario& scenario) {
   const json first = render_test::RunInProcess(scenario);
   test_support::TempDir dir("replay");
   std::ofstream(dir / "result.json") << first.dump(2);
-  const standin::Replay replay = standin::ReplayRun(standin::LoadRecordedRun(dir / "result.json"));
+  const standin::Replay replay =
+      standin::ReplayRun(standin::LoadRecordedRun((dir / "result.json").string()));
   std::vector<std::string> problems;
   if (!replay.divergence.empty()) problems.push_back("replay parts: " + replay.divergence);
   // The scenario as a file holds it.
@@ -133,7 +134,8 @@ TEST(ReplayNotes, NameTheObjectsAndFieldsThatTheRunNeverRead) {
       standin::LoadScenario(render_test::ExamplePath("sample_level.json")));
   test_support::TempDir dir("replay");
   std::ofstream(dir / "result.json") << result.dump();
-  const standin::Replay replay = standin::ReplayRun(standin::LoadRecordedRun(dir / "result.json"));
+  const standin::Replay replay =
+      standin::ReplayRun(standin::LoadRecordedRun((dir / "result.json").string()));
   ASSERT_EQ(replay.divergence, "");
   EXPECT_EQ(replay.reproduced, result.at("trace").size());
   const std::string notes = testing::PrintToString(replay.notes);
