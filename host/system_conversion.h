@@ -8,6 +8,7 @@
 // for it.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 
 #include "host/variant.h"
@@ -23,5 +24,9 @@ double SystemToDouble(const Variant& value);
 // directly (not by way of a double) where the system can. Raises as
 // SystemToDouble, and EInvalidOp beyond the range of 64-bit units.
 std::int64_t SystemToCurrency(const Variant& value);
+
+// The order of a decimal against an integer, exact: on Windows the
+// system's own decimal comparison.
+std::strong_ordering SystemCompareDecimal(const DecimalParts& decimal, std::int32_t integer);
 
 }  // namespace host
