@@ -3,12 +3,13 @@
 //
 // Loads the scenario, serves its host as "VOK.App", runs the plug-in
 // against it, writes the result file and exits with the plug-in's exit
-// code. A bad scenario, a result path that is a folder, or a plug-in
-// program that is not there: exit 2 and nothing served or written. A
-// plug-in that does not end by itself (a signal, the time limit): exit 3,
-// the result written with "exit_code": null and the reason. With --svg,
-// the level before and after the run is drawn as well (see
-// render_command.cpp); a picture that cannot be written: exit 3.
+// code. A bad scenario, a result or picture that cannot be written (no
+// such folder, one that takes no file, a folder in its place), or a
+// plug-in that is no executable file: exit 2 and nothing served or
+// written. A plug-in that does not end by itself (a signal, the time
+// limit): exit 3, the result written with "exit_code": null and the reason.
+// With --svg, the level before and after the run is drawn as well (see
+// render_command.cpp); a picture that cannot be written after all: exit 3.
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -23,6 +24,7 @@
 #include "standin/files/json_text.h"
 #include "standin/files/result_json.h"
 #include "standin/files/scenario_json.h"
+#include "standin/server/plugin_program.h"
 #include "standin/server/plugin_runner.h"
 #include "standin/session.h"
 
@@ -49,44 +51,29 @@ bool SameFile(const std::string& a, const std::string& b) {
   return std::filesystem::equivalent(a, b, error) && !error;
 }
 
-// Refuses a plug-in path that names no program before anything is served.
-// A bare name is left to the start of the plug-in, which may search for it.
-void CheckPluginPath(const std::string& plugin) {
-  namespace fs = std::filesystem;
-  if (!fs::path(plugin).has_parent_path()) return;
-  std::error_code error;
-  const fs::file_status status = fs::status(plugin, error);
-  if (error || !fs::exists(status)) {
-    if (!error) error = std::make_error_code(std::errc::no_such_file_or_directory);
-    throw CommandError(kExitBadInput,
-                       "cannot start the plug-in '" + plugin + "': " + error.message());
-  }
-  if (fs::is_directory(status)) {
-    throw CommandError(kExitBadInput,
-                       "cannot start the plug-in '" + plugin +
-                           "': " + std::make_error_code(std::errc::is_a_directory).message());
-  }
-}
-
 int Run(const RunOptions& options) {
   standin::Scenario scenario = LoadScenarioFile(options.scenario);
   const std::string out = options.out.empty() ? DefaultResultPath(options.scenario) : options.out;
   if (SameFile(out, options.scenario)) {
     throw CommandError(kExitBadInput, "the result " + out + " would overwrite the scenario");
   }
-  if (std::error_code error; std::filesystem::is_directory(out, error)) {
-    throw CommandError(kExitBadInput,
-                       "cannot write the result '" + out +
-                           "': " + std::make_error_code(std::errc::is_a_directory).message());
+  // Everything the run needs is there before anything is served: after the
+  // run, a result that cannot be written is lost.
+  CheckWritable(out, "the result");
+  if (!options.svg.empty()) CheckWritable(options.svg, "the picture");
+  std::string plugin;
+  try {
+    plugin = standin::FindPluginProgram(options.plugin);
+  } catch (const standin::RunError& e) {
+    throw CommandError(kExitBadInput, e.what());
   }
-  CheckPluginPath(options.plugin);
 
   standin::Session session(std::move(scenario));
   session.DeclareTypes(!options.no_types);
   std::cerr << "vokstandin: serving " << standin::kHostProgId << " for " << options.plugin << '\n';
   standin::RunOutcome outcome;
   try {
-    outcome = standin::RunPluginProgram(session.App(), options.plugin,
+    outcome = standin::RunPluginProgram(session.App(), plugin,
                                         std::chrono::seconds(options.timeout_seconds));
   } catch (const standin::RunError& e) {
     throw CommandError(kExitRunFailed, e.what());
@@ -101,7 +88,8 @@ int Run(const RunOptions& options) {
   const std::string reason = outcome.exit_code ? std::string() : outcome.failure;
   WriteFileWhole(out, [&](std::ostream& file) {
     standin::WriteResultJson(file, session.before(), session.now(), session.trace(),
-                             session.lookups(), outcome.messages, outcome.exit_code, reason);
+                             session.lookups(), outcome.messages, outcome.exit_code, reason,
+                             session.declares_types());
   });
   std::cerr << "vokstandin: result written to " << out << '\n';
   if (!options.svg.empty()) {
@@ -138,6 +126,10 @@ Command AddRunCommand(CLI::App& app) {
   run->add_flag("--no-types", options->no_types,
                  "Serve a host that declares no type for its objects, so that the plug-in "
                  "shares member ids only among references to one object");
+  run->footer(
+      "--plugin takes a path, or a bare name: the program of that name in the current folder,\n"
+      "else on PATH.\n\n" +
+      std::string(kExitCodesHelp));
   return {run, [options] { return Run(*options); }};
 }
 

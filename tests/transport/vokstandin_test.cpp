@@ -224,6 +224,15 @@ TEST_F(VokstandinTest, BadScenariosAreNamedWithTheirPlaceAndNothingIsWritten) {
   }
 }
 
+// A plug-in named without a folder is the program of that name in the
+// current folder, as a user who names the program beside them expects.
+TEST_F(VokstandinTest, RunFindsABareNameInTheCurrentFolder) {
+  fs::copy_file(PROBE_CLIENT_PATH, runtime_.path() + "/probe");
+  const ProcessResult run = Vokstandin({"run", scenario(), "--plugin", "probe", "--out", out()});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_TRUE(fs::exists(out()));
+}
+
 TEST_F(VokstandinTest, CheckAcceptsAGoodScenario) {
   const std::string path = scenario();
   const ProcessResult check = Vokstandin({"check", path});
@@ -233,6 +242,8 @@ TEST_F(VokstandinTest, CheckAcceptsAGoodScenario) {
 
 TEST_F(VokstandinTest, RunRefusesWhatItCannotDo) {
   const std::string path = scenario();
+  const std::string not_executable = Write("plugin.txt", "not a program");
+  fs::permissions(not_executable, fs::perms::owner_read | fs::perms::owner_write);
   const struct {
     const char* name;
     std::vector<std::string> args;
@@ -247,6 +258,29 @@ TEST_F(VokstandinTest, RunRefusesWhatItCannotDo) {
        {"run", path, "--plugin", PROBE_CLIENT_PATH, "--out", runtime_.path()},
        2,
        "vokstandin: cannot write the result '" + runtime_.path() + "': Is a directory\n"},
+      {"a result in a folder that is not there",
+       {"run", path, "--plugin", PROBE_CLIENT_PATH, "--out", runtime_.path() + "/gone/out.json"},
+       2,
+       "vokstandin: cannot write the result '" + runtime_.path() +
+           "/gone/out.json': there is no folder " + runtime_.path() + "/gone\n"},
+      {"a result below a file",
+       {"run", path, "--plugin", PROBE_CLIENT_PATH, "--out", path + "/out.json"},
+       2,
+       "': " + path + " is not a folder\n"},
+      {"a picture in a folder that is not there",
+       {"run", path, "--plugin", PROBE_CLIENT_PATH, "--out", out(), "--svg", "/nonexistent/x.svg"},
+       2,
+       "vokstandin: cannot write the picture '/nonexistent/x.svg': there is no folder "
+       "/nonexistent\n"},
+      {"a plug-in without its run bit",
+       {"run", path, "--plugin", not_executable, "--out", out()},
+       2,
+       "vokstandin: cannot start the plug-in '" + not_executable + "': not an executable file\n"},
+      {"a bare name that is nowhere",
+       {"run", path, "--plugin", "no-such-plugin-anywhere", "--out", out()},
+       2,
+       "vokstandin: cannot start the plug-in 'no-such-plugin-anywhere': there is no such program "
+       "in the current folder or on PATH\n"},
       {"a folder as the plug-in",
        {"run", path, "--plugin", runtime_.path(), "--out", out()},
        2,
