@@ -1,4 +1,4 @@
-#include "standin/objects/trace.h"
+#include "standin/model/trace.h"
 
 #include <algorithm>
 
