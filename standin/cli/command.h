@@ -30,6 +30,7 @@ inline constexpr const char* kExitCodesHelp =
     "  3  run: the run did not end in order (the plug-in was ended by a signal or stopped at its\n"
     "     time limit, the host could not be served, or the result or picture could not be\n"
     "     written)\n"
+    "  128 + N  run: interrupted by signal N (SIGINT, SIGTERM, SIGHUP), what it has written\n"
     "run passes on any other exit code of the plug-in.";
 
 class CommandError : public std::runtime_error {

@@ -76,6 +76,16 @@ int Run(const RunOptions& options) {
   } catch (const standin::RunError& e) {
     throw CommandError(kExitBadInput, e.what());
   }
+  if (options.shared_socket) {
+    if (const std::string busy = standin::SharedSocketInUse(); !busy.empty()) {
+      throw CommandError(kExitBadInput,
+                         std::string("another server already serves ") + standin::kHostProgId +
+                             " at " + busy +
+                             "; to run two at once, leave out --shared-socket: each run is "
+                             "then served at a socket of its own, which only its plug-in is "
+                             "told of");
+    }
+  }
 
   standin::Session session(std::move(scenario));
   session.DeclareTypes(!options.no_types);

@@ -15,4 +15,9 @@ namespace standin {
 // there is none.
 std::string FindPluginProgram(const std::string& plugin);
 
+// Where a server already serves "VOK.App" at the user's shared socket (the
+// place `run --shared-socket` serves at), or empty when none does. Always
+// empty on Windows, which has no such socket.
+std::string SharedSocketInUse();
+
 }  // namespace standin

@@ -1,3 +1,5 @@
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -6,6 +8,9 @@
 #include <string_view>
 #include <system_error>
 
+#include "host/wire/local_socket.h"
+#include "host/wire/rendezvous.h"
+#include "host/wire/unique_fd.h"
 #include "standin/server/plugin_program.h"
 #include "standin/server/plugin_runner.h"
 
@@ -55,6 +60,21 @@ std::string FindPluginProgram(const std::string& plugin) {
   if (fs::is_directory(status)) refuse(std::make_error_code(std::errc::is_a_directory).message());
   if (!IsExecutableFile(program)) refuse("not an executable file");
   return program.string();
+}
+
+std::string SharedSocketInUse() {
+  std::string path;
+  try {
+    path = host::posix::SocketPath(kHostProgId);
+  } catch (const std::exception&) {
+    return {};  // no such place to serve at: the server says why when it tries
+  }
+  const host::posix::UniqueFd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!probe) return {};
+  const sockaddr_un address = host::posix::LocalAddress(path);
+  const bool listens =
+      ::connect(probe.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  return listens ? path : std::string();
 }
 
 }  // namespace standin

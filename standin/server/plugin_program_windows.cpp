@@ -22,4 +22,6 @@ std::string FindPluginProgram(const std::string& plugin) {
   return plugin;
 }
 
+std::string SharedSocketInUse() { return {}; }
+
 }  // namespace standin

@@ -234,6 +234,26 @@ TEST_F(VokstandinTest, RunServesAtTheSharedSocketWhenAskedTo) {
   EXPECT_FALSE(fs::exists(runtime_.rendezvous() + "/VOK.App.sock")) << "left behind";
 }
 
+// A second run at the shared place while one is served there is refused
+// before it serves anything, and says how two runs go at once.
+TEST_F(VokstandinTest, ASecondRunAtTheBusySharedSocketSaysHowToRunTwo) {
+  RunInBackground first(runtime_.path(), "first", scenario(), {"--shared-socket"});
+  const bool served = first.WaitUntilServed() != 0;
+  const ProcessResult second =
+      Vokstandin({"run", scenario(), "--plugin", PROBE_CLIENT_PATH, "--out", out(),
+                  "--shared-socket"});
+  Write("go", "");
+  EXPECT_EQ(first.Finish().exit_code, 0);
+  ASSERT_TRUE(served);
+  EXPECT_EQ(second.exit_code, 2) << second.err;
+  EXPECT_EQ(second.err, "vokstandin: another server already serves VOK.App at " +
+                            runtime_.rendezvous() +
+                            "/VOK.App.sock; to run two at once, leave out --shared-socket: each "
+                            "run is then served at a socket of its own, which only its plug-in "
+                            "is told of\n");
+  EXPECT_FALSE(fs::exists(out()));
+}
+
 // SIGINT, SIGTERM or SIGHUP to vokstandin stop the plug-in and end the run
 // in order: what it did is written as a result of an interrupted run, and
 // the socket is gone.
