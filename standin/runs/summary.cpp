@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "host/convert.h"
+#include "standin/runs/copy_pairs.h"
 #include "standin/runs/show.h"
 
 namespace standin::render {
@@ -124,6 +125,12 @@ std::string RunSummary(const RunRecord& run) {
   out += "Keys sent: " + std::to_string(keys - std::min(keys, before.state.keys_sent.size())) +
          "\n";
   out += Host(run);
+  const std::vector<UnmirroredFrame> frames = UnmirroredFrames(run, PairCopies(run));
+  if (!frames.empty()) {
+    out += "\nWarning: " + Count(frames.size(), "frame value was", "frame values were") +
+           " copied unchanged, not mirrored:\n";
+    for (const UnmirroredFrame& frame : frames) out += "  " + Describe(frame) + "\n";
+  }
   return out;
 }
 
