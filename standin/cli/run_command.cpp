@@ -1,5 +1,5 @@
 // vokstandin run SCENARIO --plugin PROGRAM [--out RESULT] [--timeout SECONDS] [--svg PICTURE]
-//                [--no-types]
+//                [--no-types] [--dispatch system|own]
 //
 // Loads the scenario, serves its host as "VOK.App", runs the plug-in
 // against it, writes the result file and exits with the plug-in's exit
@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -36,6 +37,7 @@ struct RunOptions {
   int timeout_seconds = 300;
   std::string svg;  // the picture of the run, when asked for
   bool no_types = false;
+  standin::HostDispatch dispatch = standin::kDefaultDispatch;
 };
 
 // The scenario's file name with ".result.json" in place of its extension,
@@ -80,6 +82,13 @@ int Run(const RunOptions& options) {
                            "': " + std::make_error_code(std::errc::is_a_directory).message());
   }
   CheckPluginPath(options.plugin);
+#ifndef _WIN32
+  if (options.dispatch == standin::HostDispatch::System) {
+    throw CommandError(kExitBadInput,
+                       "--dispatch system: the system's dispatch is COM's, on Windows only; here "
+                       "the host is served over the local socket through its own");
+  }
+#endif
 
   standin::Session session(std::move(scenario));
   session.DeclareTypes(!options.no_types);
@@ -87,7 +96,8 @@ int Run(const RunOptions& options) {
   standin::RunOutcome outcome;
   try {
     outcome = standin::RunPluginProgram(session.App(), options.plugin,
-                                        std::chrono::seconds(options.timeout_seconds));
+                                        std::chrono::seconds(options.timeout_seconds),
+                                        options.dispatch);
   } catch (const standin::RunError& e) {
     throw CommandError(kExitRunFailed, e.what());
   }
@@ -138,6 +148,14 @@ Command AddRunCommand(CLI::App& app) {
   run->add_flag("--no-types", options->no_types,
                  "Serve a host that declares no type for its objects, so that the plug-in "
                  "shares member ids only among references to one object");
+  const std::map<std::string, standin::HostDispatch> dispatches = {
+      {"system", standin::HostDispatch::System}, {"own", standin::HostDispatch::Own}};
+  run->add_option("--dispatch", options->dispatch,
+                  "Which IDispatch serves the host through COM: the system's, from the type "
+                  "library (the default on Windows), or the stand-in's own (the only one over "
+                  "the local socket, and its default)")
+      ->transform(CLI::CheckedTransformer(dispatches, CLI::ignore_case))
+      ->default_str(standin::kDefaultDispatch == standin::HostDispatch::System ? "system" : "own");
   return {run, [options] { return Run(*options); }};
 }
 

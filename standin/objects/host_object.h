@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,6 +33,10 @@ class HostObject : public host::Dispatch {
   ~HostObject() override;
 
   bool Lookup(std::string_view name, host::MemberId& id) final;
+  // The id that Lookup gives a member, found without counting a look-up or
+  // applying a fault: for a server whose caller has looked the name up
+  // already (the system's dispatch).
+  std::optional<host::MemberId> MemberIdOf(std::string_view name) const;
   Variant Invoke(host::MemberId id, host::CallForm form, std::span<host::Arg> args) final;
   // The table of this object's kind where the host tells types, else this
   // object's own; a table of the reference alone where a missing-member

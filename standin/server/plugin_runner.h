@@ -35,10 +35,24 @@ class RunError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Which IDispatch serves the host's objects through COM: the system's,
+// carried out from the stand-in's type library as a real automation server
+// does (strict about invoke flags and by-reference types), or the
+// stand-in's own. The local-socket server has its own dispatch only.
+enum class HostDispatch { System, Own };
+
+#ifdef _WIN32
+inline constexpr HostDispatch kDefaultDispatch = HostDispatch::System;
+#else
+inline constexpr HostDispatch kDefaultDispatch = HostDispatch::Own;
+#endif
+
 // Serves `app` under kHostProgId, starts `program` with no arguments and
 // waits for it, at most `timeout`. The program's other standard-error lines
-// are passed on to this process's standard error. Raises RunError.
+// are passed on to this process's standard error. Raises RunError, also for
+// the system's dispatch where there is none.
 RunOutcome RunPluginProgram(host::ObjectRef app, const std::string& program,
-                            std::chrono::seconds timeout);
+                            std::chrono::seconds timeout,
+                            HostDispatch dispatch = kDefaultDispatch);
 
 }  // namespace standin

@@ -165,7 +165,10 @@ pid_t Spawn(const std::string& program, int stderr_fd) {
 }  // namespace
 
 RunOutcome RunPluginProgram(host::ObjectRef app, const std::string& program,
-                            std::chrono::seconds timeout) {
+                            std::chrono::seconds timeout, HostDispatch dispatch) {
+  if (dispatch == HostDispatch::System) {
+    throw RunError("the system's dispatch is COM's: there is none here (--dispatch own)");
+  }
   std::optional<SocketServer> server;
   try {
     server.emplace(kHostProgId, std::move(app));
