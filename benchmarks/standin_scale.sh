@@ -5,16 +5,39 @@
 # it in process (standin_scale: time of each step, bytes held per host call,
 # peak memory), then `vokstandin check`, `verify`, `summary` and `render` of
 # the result, each with its time and peak memory.
-#
-# Usage: benchmarks/standin_scale.sh [N ...]    (default: 1000 3000 10000)
-# Needs the native build (cmake --preset native) and GNU time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+usage() {
+  cat <<'EOF'
+Usage: benchmarks/standin_scale.sh [N ...]
+
+How the stand-in host grows with the level: for each N (default: 1000 3000
+10000) a generated level of N objects and one of N sectors, run in process,
+then `vokstandin check`, `verify`, `summary` and `render` of the result,
+each with its time and peak memory. Needs the native build
+(cmake --preset native) and GNU time (/usr/bin/time).
+
+  N        a number of objects, a whole number from 1 up
+  --help   this text
+EOF
+}
+for arg in "$@"; do
+  case "$arg" in
+    -h | --help) usage; exit 0 ;;
+    -*) echo "standin_scale.sh: unknown option '$arg'" >&2; usage >&2; exit 2 ;;
+    *[!0-9]* | "" | 0 | 0*)
+      echo "standin_scale.sh: N must be a whole number from 1 up, not '$arg'" >&2
+      usage >&2
+      exit 2 ;;
+  esac
+done
+
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(1000 3000 10000)
-cmake --build --preset native --target standin_scale vokstandin >/dev/null
+cmake --build --preset native --target standin_scale level_bench vokstandin >/dev/null
 scale=build/native/benchmarks/standin_scale
+level_bench=build/native/benchmarks/level_bench
 vokstandin=build/native/standin/cli/vokstandin
 
 work=$(mktemp -d)
@@ -32,9 +55,9 @@ measure() {
 
 for n in "${sizes[@]}"; do
   for kind in mixed sectors; do
-    flag=$([ "$kind" = sectors ] && echo --sectors || true)
+    flag=$([ "$kind" = sectors ] && echo --sectors-only || true)
     level="$work/level.json" result="$work/level.result.json"
-    benchmarks/generate_level.py "$n" $flag >"$level"
+    "$level_bench" write "$n" $flag --out "$level"
     echo "== N = $n, $kind ($(du -m "$level" | cut -f1) MB scenario)"
     "$scale" "$level" "$result" | sed 's/^/  /'
     printf "  %-20s%s MB\n" "result file" "$(du -m "$result" | cut -f1)"

@@ -9,8 +9,6 @@ namespace host {
 
 namespace {
 
-constexpr const char* kNoAutomationObject = "Variant does not reference an automation object";
-
 std::atomic<bool> naive_late_binding{false};
 
 }  // namespace
@@ -26,7 +24,7 @@ AutoObject::AutoObject(const Variant& value) {
 Result AutoObject::read(std::string_view member) { return Invoke(member, CallForm::Read, {}); }
 
 Variant AutoObject::Invoke(std::string_view member, CallForm form, std::span<Arg> args) {
-  if (!object_) platform::Raise<platform::EOleError>(kNoAutomationObject);
+  if (!object_) platform::Raise<platform::EOleError>(platform::kNoAutomationObject);
   // Held for the call, so that the object outlives it even if the call
   // makes its caller let go of this reference.
   const ObjectRef object = object_;

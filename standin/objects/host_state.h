@@ -15,7 +15,7 @@
 
 namespace standin {
 
-struct Core {
+struct HostState {
   Scenario scenario;
   // For each fault of scenario.faults: the invocations (for Missing, the
   // lookups) that it has matched so far.
