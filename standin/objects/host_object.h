@@ -20,6 +20,7 @@
 
 #include "host/dispatch.h"
 #include "host/member_ids.h"
+#include "standin/model/labelled_object.h"
 #include "standin/objects/arguments.h"
 #include "standin/objects/host_state.h"
 
@@ -29,7 +30,7 @@ namespace standin {
 // called, or read when it takes no arguments.
 enum class Shape { Property, Method };
 
-class HostObject : public host::Dispatch {
+class HostObject : public host::Dispatch, public LabelledObject {
  public:
   // kind: "App", "Level", "Sector", ...; label: this object, "Sector[2]".
   HostObject(std::weak_ptr<HostState> state, std::string kind, std::string label);
@@ -50,7 +51,7 @@ class HostObject : public host::Dispatch {
   std::string DeclaredType() const final;
 
   const std::string& kind() const { return kind_; }
-  const std::string& label() const { return label_; }
+  const std::string& label() const final { return label_; }
 
   // The host's state, for the member handlers. Raises the status of a
   // vanished server once the session has gone.
