@@ -17,7 +17,7 @@
 #include "standin/files/json_text.h"
 #include "standin/files/scenario_json.h"
 #include "standin/session.h"
-#include "tests/support/in_process_host.h"
+#include "harness/in_process_host.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ int Write(const bench::LevelShape& shape, const std::string& out) {
 
 int Run(const bench::LevelShape& shape) {
   standin::Session session(bench::BuildLevel(shape));
-  test_support::InProcessHost host;
+  harness::InProcessHost host;
   host.Serve(session);
   const auto start = std::chrono::steady_clock::now();
   RunPlugin();
