@@ -39,7 +39,11 @@ std::string ValueText(const JsonAt& at) {
   if (text.type() != host::VarType::Text) at.Fail("expected text: a string or a typed BSTR");
   return text.text();
 }
-Vec3 Point(const JsonAt& at) { return ToVec3(at.Doubles<3>()); }
+
+Vec3 Point(const JsonAt& at) {
+  const auto c = at.Doubles<3>();
+  return {c[0], c[1], c[2]};
+}
 
 template <class Read>
 void ForEach(const JsonAt& at, Read read) {
