@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -213,6 +214,31 @@ TEST_F(AutoObjectTest, ObjectsThatShareATableLookEachMemberUpOnceForAll) {
   // The ids found on the first object reach the others' members.
   EXPECT_EQ(objects[2]->invocations.size(), 2u);
   EXPECT_EQ(objects[2]->invocations[1].member, "Layer");
+}
+
+// Members are found again by where their names lie; a name at a place
+// where another name lay before is still the member it names.
+TEST_F(AutoObjectTest, ANameAtThePlaceOfAnotherIsTheMemberItNames) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 600; ++i) {
+    names.push_back("Member" + std::to_string(i));
+    fake_->Add(names.back(), [i](CallForm, std::span<Arg>) { return Variant(i); });
+  }
+  // One buffer, its text changed between the calls.
+  char buffer[16] = "Member1";
+  EXPECT_EQ(object_.read(buffer), Variant(1));
+  std::snprintf(buffer, sizeof buffer, "Member2");
+  EXPECT_EQ(object_.read(buffer), Variant(2));
+  std::snprintf(buffer, sizeof buffer, "Member1");
+  EXPECT_EQ(object_.read(buffer), Variant(1));
+  // More names than are remembered by place, each asked twice: every one
+  // is looked up once and answers as itself.
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 600; ++i) {
+      ASSERT_EQ(object_.read(std::string(names[i])), Variant(i)) << names[i];
+    }
+  }
+  EXPECT_EQ(fake_->lookups.size(), 600u);
 }
 
 TEST_F(AutoObjectTest, NaiveLateBindingLooksUpBeforeEveryCallAndKeepsNothing) {
