@@ -10,6 +10,7 @@ current surface is the west wall of sector 0, so that every object has a
 mirror image across x = 0.
 """
 
+import argparse
 import json
 import sys
 
@@ -54,11 +55,25 @@ def light(i):
     return {"position": [x, y, 2.5], "intensity": [1.5, 4], "rgb": [1, 0.9, 0.8], "range": 6.0}
 
 
+def positive(text):
+    if not text.isdigit() or int(text) < 1:
+        raise argparse.ArgumentTypeError(f"a whole number from 1 up, not '{text}'")
+    return int(text)
+
+
 def main(argv):
-    if len(argv) < 2 or not argv[1].isdigit() or argv[2:] not in ([], ["--sectors"]):
-        sys.exit(__doc__)
-    n = int(argv[1])
-    counts = [n, 0, 0] if argv[2:] else [n - 2 * (n // 3), n // 3, n // 3]
+    parser = argparse.ArgumentParser(
+        prog="benchmarks/generate_level.py", description=__doc__.split("\n\n")[0],
+        epilog="The level is written to standard output.")
+    # Optional to the parser, so that an unknown option is named before a
+    # missing N.
+    parser.add_argument("N", type=positive, nargs="?", help="the number of objects")
+    parser.add_argument("--sectors", action="store_true", help="sectors only")
+    args = parser.parse_args(argv[1:])
+    if args.N is None:
+        parser.error("N is required")
+    n = args.N
+    counts = [n, 0, 0] if args.sectors else [n - 2 * (n // 3), n // 3, n // 3]
     counts[0] = max(counts[0], 1)  # the plane's sector
     scenario = {
         "host": {

@@ -12,6 +12,7 @@ separated by commas). Prints Markdown tables: each ratio is measured side by sid
 one run, and each target is shown beside what was measured.
 """
 
+import argparse
 import json
 import os
 import subprocess
@@ -210,15 +211,44 @@ def com_under_wine(build, windows, quick):
           "GetTypeAttr); releases of objects, the same in every column, are not counted.\n")
 
 
+SECTIONS = ["com", "in-process", "socket", "whole-run", "growth"]
+
+
+def sections_list(text):
+    names = text.split(",")
+    unknown = [name for name in names if name not in SECTIONS]
+    if unknown:
+        raise argparse.ArgumentTypeError(
+            f"unknown section {', '.join(unknown)} (the sections are {', '.join(SECTIONS)})")
+    return names
+
+
+def parse_arguments(argv):
+    parser = argparse.ArgumentParser(
+        prog="benchmarks/report.py", description=__doc__.split("\n\n", 2)[2].strip(),
+        formatter_class=argparse.RawDescriptionHelpFormatter)
+    # Optional to the parser, so that an unknown option is named before a
+    # missing folder.
+    parser.add_argument("build", metavar="BUILD_DIR", nargs="?", help="a native build")
+    parser.add_argument("--quick", action="store_true", help="leave out the largest levels")
+    parser.add_argument("--wine", metavar="WINDOWS_BUILD_DIR", help="a Windows build")
+    parser.add_argument("--only", metavar="SECTIONS", type=sections_list,
+                        help="the sections to run, separated by commas: " + ", ".join(SECTIONS))
+    args = parser.parse_args(argv[1:])
+    if args.build is None:
+        parser.error("BUILD_DIR is required")
+    if not os.path.isdir(args.build):
+        parser.error(f"no build folder '{args.build}'")
+    if args.wine is not None and not os.path.isdir(args.wine):
+        parser.error(f"no Windows build folder '{args.wine}'")
+    return args
+
+
 def main(argv):
-    if len(argv) < 2:
-        sys.exit(__doc__)
-    build = argv[1]
-    quick = "--quick" in argv
+    args = parse_arguments(argv)
+    build, quick, windows, only = args.build, args.quick, args.wine, args.only
     print(f"# Twinfold benchmarks ({os.uname().nodename}, {os.cpu_count()} cores, "
           f"{time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())})\n")
-    windows = argv[argv.index("--wine") + 1] if "--wine" in argv else None
-    only = argv[argv.index("--only") + 1].split(",") if "--only" in argv else None
     sections = [("com", com_under_wine if windows else None), ("in-process", in_process),
                 ("socket", over_socket), ("whole-run", whole_run), ("growth", growth)]
     for name, section in sections:

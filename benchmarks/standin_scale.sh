@@ -5,11 +5,33 @@
 # it in process (standin_scale: time of each step, bytes held per host call,
 # peak memory), then `vokstandin check`, `verify`, `summary` and `render` of
 # the result, each with its time and peak memory.
-#
-# Usage: benchmarks/standin_scale.sh [N ...]    (default: 1000 3000 10000)
-# Needs the native build (cmake --preset native) and GNU time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+usage() {
+  cat <<'EOF'
+Usage: benchmarks/standin_scale.sh [N ...]
+
+How the stand-in host grows with the level: for each N (default: 1000 3000
+10000) a generated level of N objects and one of N sectors, run in process,
+then `vokstandin check`, `verify`, `summary` and `render` of the result,
+each with its time and peak memory. Needs the native build
+(cmake --preset native) and GNU time (/usr/bin/time).
+
+  N        a number of objects, a whole number from 1 up
+  --help   this text
+EOF
+}
+for arg in "$@"; do
+  case "$arg" in
+    -h | --help) usage; exit 0 ;;
+    -*) echo "standin_scale.sh: unknown option '$arg'" >&2; usage >&2; exit 2 ;;
+    *[!0-9]* | "" | 0 | 0*)
+      echo "standin_scale.sh: N must be a whole number from 1 up, not '$arg'" >&2
+      usage >&2
+      exit 2 ;;
+  esac
+done
 
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(1000 3000 10000)

@@ -11,6 +11,7 @@ normal computed from the vertices (Newell's method) points out of the
 sector. The generated files are committed; run this after changing it.
 """
 
+import argparse
 import json
 import math
 import pathlib
@@ -321,7 +322,13 @@ FILES = {
 
 
 def main():
-    check = "--check" in sys.argv[1:]
+    parser = argparse.ArgumentParser(
+        prog="examples/generate_examples.py",
+        description="Writes the example scenarios of the stand-in host into examples/ ("
+        + ", ".join(FILES) + ").")
+    parser.add_argument("--check", action="store_true",
+                        help="write nothing; fail (exit 1) if a file is out of date")
+    check = parser.parse_args().check
     stale = []
     for name, make in FILES.items():
         text = dump(make()) + "\n"

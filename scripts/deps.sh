@@ -1,21 +1,46 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages that a build needs are installed.
-# Usage: scripts/deps.sh GROUP...   (groups: native, windows, browser, bench, fuzz)
 # As root it installs what is missing; otherwise it names what to install.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+usage() {
+  cat <<'EOF'
+Usage: scripts/deps.sh GROUP...
+
+Makes sure the Debian packages of each GROUP are installed: as root it
+installs the missing ones (progress in build/deps.log); otherwise it names
+them and exits 1.
+
+  GROUP    native (compiler, CMake, libraries), windows (mingw-w64, wine),
+           browser (chromium), bench (python3), fuzz (clang, libFuzzer)
+  --help   this text
+EOF
+}
+refuse() { echo "scripts/deps.sh: $*" >&2; usage >&2; exit 2; }
+
 packages_for() {
   case "$1" in
     native) echo "cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev zlib1g-dev" ;;
-    windows) echo "g++-mingw-w64-x86-64 wine wine64" ;;
+    # widl (mingw-w64-tools) builds the stand-in host's type library
+    windows) echo "g++-mingw-w64-x86-64 mingw-w64-tools wine wine64" ;;
     browser) echo "chromium" ;;
     bench) echo "python3" ;;
     # clang with its libFuzzer and sanitizer runtimes
     fuzz) echo "cmake make clang-14 libclang-rt-14-dev nlohmann-json3-dev libcli11-dev" ;;
-    *) echo "deps.sh: unknown group '$1'" >&2; exit 2 ;;
+    *) return 1 ;;
   esac
 }
+
+# Every group is known before anything is looked up or installed.
+[ $# -gt 0 ] || refuse "a group is required"
+for group in "$@"; do
+  case "$group" in
+    -h | --help) usage; exit 0 ;;
+    -*) refuse "unknown option '$group'" ;;
+  esac
+  packages_for "$group" >/dev/null || refuse "unknown group '$group'"
+done
 
 missing=()
 for group in "$@"; do

@@ -6,14 +6,46 @@
 # the Windows tests of tests/windows (COM, message boxes on the screen, the
 # binaries, the zip) and the end-to-end runs of Twinfold.exe against
 # vokstandin.exe through real COM between two wine processes.
-# Usage: scripts/test-windows.sh [CTEST_ARGS...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+usage() {
+  cat <<'EOF'
+Usage: scripts/test-windows.sh [-- CTEST_ARGS...]
+
+Cross-builds Twinfold.exe, vokstandin.exe and the test programs with the
+"windows" preset and runs every test under wine in a fresh prefix: the unit
+tests, the Windows tests (COM, message boxes, the binaries, the zip) and
+end-to-end runs through real COM between two wine processes. As root it
+first installs mingw-w64 and wine; otherwise it names the missing packages.
+The build's progress goes to build/windows.log, ctest's to
+build/windows/ctest.log.
+
+  -- CTEST_ARGS   passed on to ctest, e.g. -- -R windows_e2e
+  --help          this text
+
+CMAKE_BUILD_PARALLEL_LEVEL=N caps the build's and the tests' jobs (by
+default the build runs 8 jobs, the tests one per core).
+EOF
+}
+refuse() { echo "scripts/test-windows.sh: $*" >&2; usage >&2; exit 2; }
+
+ctest_args=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    -h | --help) usage; exit 0 ;;
+    --) shift; ctest_args=("$@"); break ;;
+    *) refuse "unknown option '$1' (ctest's options go after --)" ;;
+  esac
+done
+build_jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-8} test_jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+case "$build_jobs" in
+  *[!0-9]* | "" | 0 | 0*) refuse "CMAKE_BUILD_PARALLEL_LEVEL must be a whole number from 1 up, not '$build_jobs'" ;;
+esac
 
 scripts/deps.sh native windows
 
 build=build/windows
-jobs=$(nproc)
 step() { echo "== $*" >&2; }
 
 # Every wine process of this run shares this prefix (and the end-to-end
@@ -35,7 +67,7 @@ prefix_job=$!
 
 step "Windows cross build (progress in $build.log; warnings and errors show)"
 cmake --preset windows >/dev/null
-cmake --build --preset windows --parallel "$jobs" >"$build.log"
+cmake --build --preset windows --parallel "$build_jobs" >"$build.log"
 
 wait "$prefix_job" || { cat "$wine_dir/prefix.log" >&2; exit 1; }
 step "Windows tests under wine"
@@ -44,7 +76,7 @@ step "Windows tests under wine"
 # failed: File not found", in a fraction of a second; run again, the test
 # passes. So a failed test gets a second attempt; one that fails twice
 # fails the run, and each test that needed the second attempt is named.
-ctest --preset windows --parallel "$jobs" --repeat until-pass:2 "$@" | tee "$build/ctest.log"
+ctest --preset windows --parallel "$test_jobs" --repeat until-pass:2 "${ctest_args[@]}" | tee "$build/ctest.log"
 if retried=$(grep -E -o 'Test +#[0-9]+: [^ ]+ [.]*[*]{3}(Failed|Timeout|Exception)' "$build/ctest.log"); then
   step "passed under wine on a second attempt (each failed once):"
   sed -E 's/ [.]*[*]{3}/ /' <<<"$retried" >&2

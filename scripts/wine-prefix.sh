@@ -2,12 +2,38 @@
 # Makes a wine prefix for the Windows tests, once: a 64-bit prefix with the
 # null graphics driver, so that windows and message boxes exist, block and
 # can be read without any display.
-# Usage: scripts/wine-prefix.sh PREFIX [TEMPLATE]
-# With TEMPLATE, a ready prefix made by this script, PREFIX starts as a
-# copy of it (much faster than a new one). Does nothing when PREFIX is
-# already complete; several callers at once wait for the first one.
 set -euo pipefail
-prefix=${1:?usage: wine-prefix.sh PREFIX [TEMPLATE]}
+
+usage() {
+  cat <<'EOF'
+Usage: scripts/wine-prefix.sh PREFIX [TEMPLATE]
+
+Makes PREFIX a wine prefix for the Windows tests: 64-bit, with the null
+graphics driver, so that message boxes exist without a display. With
+TEMPLATE, a ready prefix made by this script, PREFIX starts as a copy of
+it (much faster than a new one). Does nothing when PREFIX is already
+complete; several callers at once wait for the first one.
+
+  PREFIX     the prefix's folder (made, with its parent, if missing)
+  TEMPLATE   a prefix to copy (made first if missing)
+  --help     this text
+EOF
+}
+refuse() { echo "scripts/wine-prefix.sh: $*" >&2; usage >&2; exit 2; }
+
+for arg in "$@"; do
+  case "$arg" in
+    -h | --help) usage; exit 0 ;;
+    -*) refuse "unknown option '$arg'" ;;
+    "") refuse "an empty folder name" ;;
+  esac
+done
+case $# in
+  0) refuse "PREFIX is required" ;;
+  1 | 2) ;;
+  *) refuse "two arguments at most" ;;
+esac
+prefix=$1
 template=${2:-}
 mkdir -p "$(dirname "$prefix")"
 exec 9>"$prefix.lock"

@@ -7,9 +7,33 @@
 # TWINFOLD_WINE_PREFIX_NAME=NAME runs it in a prefix of its own beside the
 # shared one, a copy of it, for tests that change the prefix for everyone
 # (such as a class registration).
-# Usage: scripts/wine-run.sh PROGRAM.exe [ARGS...]; the exit code is the
-# program's (124 after the timeout).
 set -euo pipefail
+
+usage() {
+  cat <<'EOF'
+Usage: scripts/wine-run.sh PROGRAM.exe [ARGS...]
+
+Runs PROGRAM.exe with ARGS under wine as the Windows tests do: in the shared
+test prefix (WINEPREFIX, else /tmp/twinfold-wine-UID/prefix, made on first
+use), quiet, the crash debugger off, under a time limit. The exit code is
+the program's (124 after the time limit).
+
+  --help     this text (only as the first argument: later ones are the
+             program's)
+
+  TWINFOLD_WINE_TIMEOUT=SECONDS   the time limit (300 by default)
+  TWINFOLD_WINE_PREFIX_NAME=NAME  a prefix of its own beside the shared one
+EOF
+}
+refuse() { echo "scripts/wine-run.sh: $*" >&2; usage >&2; exit 2; }
+case "${1:-}" in
+  -h | --help) usage; exit 0 ;;
+  "") refuse "PROGRAM.exe is required" ;;
+  -*) refuse "unknown option '$1'" ;;
+esac
+case "${TWINFOLD_WINE_TIMEOUT:-300}" in
+  *[!0-9]* | 0 | 0*) refuse "TWINFOLD_WINE_TIMEOUT must be a whole number of seconds, not '$TWINFOLD_WINE_TIMEOUT'" ;;
+esac
 # Wine writes the locale that a program starts under into the prefix, so a
 # program run under a locale of its own (LC_ALL) gets a prefix of its own.
 case "${LC_ALL:-C}" in

@@ -169,12 +169,42 @@ void PutVariant(Writer& out, const Variant& value, ObjectMap& objects) {
 
 Variant GetVariant(Reader& in, ObjectMap& objects, bool in_array = false);
 
-// An array: its count, then each element, of the array's element type (an
-// array of VARIANT: of any type but an array).
-Variant GetArray(Reader& in, ObjectMap& objects, VarType element) {
-  if (element == VarType::Empty || element == VarType::Null || element == VarType::Record) {
-    throw WireError("array of elements that cannot be");
+// The element types an array may have: the values that the stand-in's
+// files hold, so that every array a client sends can be written into the
+// run's result and read back. Objects are no elements: the files name an
+// object only where the host handed it out.
+bool IsElementType(VarType type) {
+  switch (type) {
+    case VarType::I1:
+    case VarType::I2:
+    case VarType::I4:
+    case VarType::I8:
+    case VarType::Int:
+    case VarType::UI1:
+    case VarType::UI2:
+    case VarType::UI4:
+    case VarType::UI8:
+    case VarType::UInt:
+    case VarType::R4:
+    case VarType::R8:
+    case VarType::Date:
+    case VarType::Currency:
+    case VarType::Decimal:
+    case VarType::Text:
+    case VarType::Bool:
+    case VarType::Error:
+    case VarType::Unknown:
+    case VarType::Variant:
+      return true;
+    default:
+      return false;
   }
+}
+
+// An array: its count, then each element, of the array's element type (an
+// array of VARIANT: of any type but an array or an object).
+Variant GetArray(Reader& in, ObjectMap& objects, VarType element) {
+  if (!IsElementType(element)) throw WireError("array of elements that cannot be");
   const std::uint32_t count = in.GetCount(kMinVariantSize);
   std::vector<Variant> elements;
   elements.reserve(count);
@@ -183,6 +213,7 @@ Variant GetArray(Reader& in, ObjectMap& objects, VarType element) {
     if (element != VarType::Variant && value.type() != element) {
       throw WireError("array element of another type than the array's");
     }
+    if (value.type() == VarType::Object) throw WireError("an object inside an array");
     elements.push_back(std::move(value));
   }
   return Variant::Array(element, std::move(elements));

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "standin/cli/command.h"
+#include "standin/files/shown_text.h"
 
 namespace vokstandin {
 // Each command is defined in its own <name>_command.cpp and listed in main.
@@ -28,11 +29,19 @@ std::string UnknownCommand(int argc, char** argv, const Command* commands, std::
   return argv[1];
 }
 
+// The usage line of `app` (vokstandin or one of its commands) and where
+// its help is, to follow the error of a refused command line.
+std::string UsageAfterError(const CLI::App& app, const std::string& name) {
+  return "\n" + CLI::Formatter().make_usage(&app, name) + "(" + name +
+         " --help says more)";
+}
+
 // Parses the command line and runs the chosen command: its exit code, or
 // the code of the error it raised after the error has been said.
 int Main(int argc, char** argv) {
   CLI::App app("The stand-in VOK host: serves a scenario's level to a plug-in.", "vokstandin");
   app.require_subcommand(1);
+  app.set_version_flag("--version", "vokstandin " TWINFOLD_VERSION);
   Command commands[] = {
       AddRunCommand(app),    AddCheckCommand(app),  AddSummaryCommand(app),
       AddVerifyCommand(app), AddRenderCommand(app),
@@ -40,22 +49,33 @@ int Main(int argc, char** argv) {
   std::string names;
   for (const Command& command : commands)
     names += (names.empty() ? "" : ", ") + command.subcommand->get_name();
+  const std::string usage = UsageAfterError(app, "vokstandin");
   if (argc < 2) {
-    throw CommandError(kExitBadInput, "a command is required; the commands are " + names +
-                                          " (vokstandin --help says what each does)");
+    throw CommandError(kExitBadInput, "a command is required; the commands are " + names + usage);
   }
   if (const std::string unknown = UnknownCommand(argc, argv, commands, std::size(commands));
       !unknown.empty()) {
-    throw CommandError(kExitBadInput, "unknown command '" + unknown + "'; the commands are " +
-                                          names + " (vokstandin --help says what each does)");
+    throw CommandError(kExitBadInput,
+                       "unknown command '" + unknown + "'; the commands are " + names + usage);
   }
   try {
     app.parse(argc, argv);
-  } catch (const CLI::Success& e) {  // --help
+  } catch (const CLI::Success& e) {  // --help, --version
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    throw CommandError(kExitBadInput,
-                       std::string(e.what()) + " (vokstandin --help says how to use it)");
+    for (const Command& command : commands) {
+      if (command.subcommand->parsed()) {
+        throw CommandError(kExitBadInput,
+                           e.what() + UsageAfterError(*command.subcommand,
+                                                      "vokstandin " +
+                                                          command.subcommand->get_name()));
+      }
+    }
+    const std::string first = argv[1];
+    throw CommandError(kExitBadInput, (first.rfind("--", 0) == 0 || first.size() == 2
+                                           ? "unknown option '" + first + "'"
+                                           : std::string(e.what())) +
+                                          usage);
   }
   for (const Command& command : commands)
     if (command.subcommand->parsed()) return command.run();
@@ -68,11 +88,13 @@ int main(int argc, char** argv) {
   try {
     return Main(argc, argv);
   } catch (const CommandError& e) {
-    std::cerr << "vokstandin: " << e.what() << '\n';
+    // Errors quote files and command lines: shown escaped, and by their
+    // start when huge.
+    std::cerr << "vokstandin: " << standin::ShownText(e.what()) << '\n';
     return e.exit_code();
   } catch (const std::exception& e) {
     // Whatever else stops a command stops its run.
-    std::cerr << "vokstandin: " << e.what() << '\n';
+    std::cerr << "vokstandin: " << standin::ShownText(e.what()) << '\n';
     return kExitRunFailed;
   }
 }

@@ -1,12 +1,30 @@
 #include "standin/cli/scenario_file.h"
 
+#include <algorithm>
+
 #include "standin/cli/command.h"
+#include "standin/files/shown_text.h"
 
 namespace vokstandin {
+namespace {
+
+// A JSON pointer as a message shows it: each of its keys by at most its
+// start.
+std::string ShownPointer(const std::string& pointer) {
+  std::string shown;
+  for (std::size_t at = 0; at < pointer.size();) {
+    const std::size_t next = std::min(pointer.find('/', at + 1), pointer.size());
+    shown += standin::QuotedStart(std::string_view(pointer).substr(at, next - at));
+    at = next;
+  }
+  return shown;
+}
+
+}  // namespace
 
 std::string ScenarioErrorText(const std::string& path, const standin::ScenarioError& error) {
   const std::string message = error.what();
-  if (!error.where().empty()) return path + ": " + error.where() + ": " + message;
+  if (!error.where().empty()) return path + ": " + ShownPointer(error.where()) + ": " + message;
   // Errors of the file as a whole (cannot be read, not JSON) name it already.
   if (message.find(path) != std::string::npos) return message;
   return path + ": " + message;

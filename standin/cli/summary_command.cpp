@@ -9,6 +9,7 @@
 
 #include "standin/cli/command.h"
 #include "standin/cli/render_command.h"
+#include "standin/files/shown_text.h"
 #include "standin/render/summary.h"
 
 namespace vokstandin {
@@ -26,7 +27,8 @@ Command AddSummaryCommand(CLI::App& app) {
                   *result + ": a scenario, not the result of a run; summary reads results");
             }
             run.name = *result;  // as the user named it
-            std::cout << standin::render::RunSummary(run);
+            // The file's texts reach the terminal escaped.
+            std::cout << standin::ShownText(standin::render::RunSummary(run), true, std::string::npos);
             return 0;
           }};
 }

@@ -11,6 +11,7 @@
 
 #include "standin/cli/command.h"
 #include "standin/cli/render_command.h"
+#include "standin/files/shown_text.h"
 #include "standin/render/verify.h"
 
 namespace vokstandin {
@@ -28,7 +29,8 @@ Command AddVerifyCommand(CLI::App& app) {
                   *result + ": a scenario, not the result of a run; verify checks results");
             }
             const standin::render::VerifyReport report = standin::render::VerifyRun(run);
-            std::cout << standin::render::FormatReport(report);
+            // The file's texts reach the terminal escaped.
+            std::cout << standin::ShownText(standin::render::FormatReport(report), true, std::string::npos);
             return report.passed() ? 0 : 1;
           }};
 }

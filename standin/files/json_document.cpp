@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "standin/files/scenario_error.h"
+#include "standin/files/shown_text.h"
 
 namespace standin {
 namespace {
@@ -17,13 +18,6 @@ using nlohmann::json;
 std::string WithoutTag(const std::string& message) {
   const std::size_t tag_end = message.find("] ");
   return tag_end == std::string::npos ? message : message.substr(tag_end + 2);
-}
-
-// A token as a message quotes it: a long one by its start and its length.
-std::string Shortened(const std::string& token) {
-  constexpr std::size_t kShown = 24;
-  if (token.size() <= kShown) return token;
-  return token.substr(0, kShown) + "... (" + std::to_string(token.size()) + " characters)";
 }
 
 // Builds the document as nlohmann's own DOM reader does, keeping the JSON
@@ -53,7 +47,7 @@ class PointedReader {
     pointer_.resize(frame.base);
     pointer_ += '/';
     pointer_ += PointerToken(key);
-    if (frame.value->contains(key)) throw ScenarioError(pointer_, "field '" + key + "' given twice");
+    if (frame.value->contains(key)) throw ScenarioError(pointer_, "field '" + QuotedStart(key) + "' given twice");
     frame.key = std::move(key);
     return true;
   }
@@ -62,10 +56,12 @@ class PointedReader {
     // The one error that is no syntax error: a number that no double holds
     // (1e400, or an integer of hundreds of digits).
     if (error.id == 406) {
-      throw ScenarioError(Where(), "the number " + Shortened(token) +
+      throw ScenarioError(Where(), "the number " + QuotedStart(token) +
                                        " is beyond the range of a double");
     }
-    throw ScenarioError(Where(), "not valid JSON: " + WithoutTag(error.what()));
+    // The reader's message quotes what it last read, which may be a whole
+    // unclosed text: only its start is kept.
+    throw ScenarioError(Where(), "not valid JSON: " + QuotedStart(WithoutTag(error.what()), 200));
   }
 
  private:
@@ -131,6 +127,12 @@ class PointedReader {
 
   bool Open(json&& container, bool array) {
     json* place = Place(std::move(container));
+    // A depth no file of ours comes near; deeper nesting would only make
+    // every reader of the document walk it.
+    if (frames_.size() >= kMaxJsonDepth) {
+      throw ScenarioError(pointer_, "nested deeper than " + std::to_string(kMaxJsonDepth) +
+                                        " arrays and objects");
+    }
     Frame frame{place, pointer_.size()};
     frame.array = array;
     frame.streamed =
@@ -191,6 +193,13 @@ json ReadJsonFile(const std::string& path, const JsonStreamedArrays& streamed,
   }
   PointedReader reader(streamed, sink);
   json::sax_parse(file, &reader);
+  // The JSON reader takes a NUL byte for the end of the text: the file
+  // goes on after it unless the reader met the real end.
+  if (!file.eof()) {
+    throw ScenarioError("", "not valid JSON: a NUL byte at byte " +
+                                std::to_string(static_cast<std::streamoff>(file.tellg())) +
+                                " of the file, where only the end may follow");
+  }
   return reader.Take();
 }
 

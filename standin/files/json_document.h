@@ -18,6 +18,9 @@
 
 namespace standin {
 
+// The deepest nesting of arrays and objects that a file may have.
+inline constexpr std::size_t kMaxJsonDepth = 128;
+
 // Hands over one element of a streamed array: its JSON pointer
 // ("/level/sectors/3") and the element, which the callee may take.
 using JsonElementSink = std::function<void(const std::string& pointer, nlohmann::json& element)>;
@@ -29,9 +32,10 @@ using JsonStreamedArrays = std::vector<std::string_view>;
 // Reads the JSON document of a file. Every element of an array named in
 // `streamed` goes to `sink` and that array stays empty in the document
 // returned. Raises ScenarioError with the pointer of the place for a text
-// that is no JSON, a number beyond a double and a key given twice in one
-// object, and without a place for a file that cannot be opened; errors that
-// `sink` raises pass through.
+// that is no JSON, a number beyond a double, a key given twice in one
+// object and nesting deeper than kMaxJsonDepth, and without a place for a
+// file that cannot be opened and for a NUL byte after the document; errors
+// that `sink` raises pass through.
 nlohmann::json ReadJsonFile(const std::string& path, const JsonStreamedArrays& streamed = {},
                             const JsonElementSink& sink = {});
 

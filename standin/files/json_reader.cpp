@@ -5,6 +5,7 @@
 
 #include "standin/files/json_document.h"
 #include "standin/files/scenario_error.h"
+#include "standin/files/shown_text.h"
 
 namespace standin {
 namespace {
@@ -40,13 +41,13 @@ void JsonAt::ExpectObject(std::initializer_list<std::string_view> known) const {
   for (const auto& [key, field] : value_.items()) {
     bool listed = false;
     for (std::string_view k : known) listed = listed || k == key;
-    if (!listed) JsonAt(field, path_ + "/" + PointerToken(key)).Fail("unknown field '" + key + "'");
+    if (!listed) JsonAt(field, path_ + "/" + PointerToken(key)).Fail("unknown field '" + QuotedStart(key) + "'");
   }
 }
 
 JsonAt JsonAt::Field(std::string_view key) const {
   std::optional<JsonAt> field = Optional(key);
-  if (!field) Fail("missing field '" + std::string(key) + "'");
+  if (!field) Fail("missing field '" + QuotedStart(key) + "'");
   return *field;
 }
 

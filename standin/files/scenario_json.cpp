@@ -7,6 +7,7 @@
 #include "standin/files/json_layout.h"
 #include "standin/files/json_reader.h"
 #include "standin/files/model_layout.h"
+#include "standin/files/shown_text.h"
 #include "standin/files/typed_value_json.h"
 #include "standin/model/model_access.h"
 #include "standin/objects/object_model.h"
@@ -230,7 +231,7 @@ void ParseTarget(const JsonAt& at, std::string& object, std::string& member) {
   }
   const JsonAt member_at = at.Field("member");
   member = member_at.Text();
-  if (!HasMember(kind, member)) member_at.Fail(kind + " has no member '" + member + "'");
+  if (!HasMember(kind, member)) member_at.Fail(kind + " has no member '" + QuotedStart(member) + "'");
 }
 
 Answer ParseAnswer(const JsonAt& at) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/utf16_text.h"
+#include "standin/files/shown_text.h"
 #include "standin/objects/host_object.h"
 
 namespace standin {
@@ -66,6 +67,12 @@ std::int64_t CurrencyUnits(const JsonAt& at) {
 
 Variant ParseTypedAs(VarType type, const JsonAt& v, const JsonAt& vt);
 
+bool IsTypedArray(const json& value) {
+  if (!value.is_object()) return false;
+  const auto vt = value.find("vt");
+  return vt != value.end() && vt->is_string() && *vt == host::TypeName(VarType::Array);
+}
+
 // A decimal text: an optional "-", digits, optionally "." and up to 28
 // further digits; its scale is the number of digits after the point.
 Variant ParseDecimal(const JsonAt& v) {
@@ -104,16 +111,18 @@ Variant ParseArray(const JsonAt& at, const JsonAt& vt) {
   VarType of;
   if (!host::FromTypeName(of_at->Text(), of) || of == VarType::Empty || of == VarType::Null ||
       of == VarType::Object || of == VarType::Array || of == VarType::Record) {
-    of_at->Fail("no array has elements of type '" + of_at->Text() + "'");
+    of_at->Fail("no array has elements of type '" + QuotedStart(of_at->Text()) + "'");
   }
   const JsonAt list = at.Field("value");
   std::vector<Variant> elements;
   for (std::size_t i = 0; i < list.ArraySize(); ++i) {
     const JsonAt item = list.Item(i);
+    // Refused before it is read, so that arrays nested ever deeper are
+    // never followed down.
+    if (IsTypedArray(item.json())) item.Fail("an array inside an array");
     Variant element = of == VarType::Variant || item.json().is_object()
                           ? ParseTypedValue(item)
                           : ParseTypedAs(of, item, vt);
-    if (element.IsArray()) item.Fail("an array inside an array");
     if (of != VarType::Variant && element.type() != of)
       item.Fail("an element of type " + std::string(host::TypeName(element.type())) +
                 " in an array of " + host::TypeName(of));
@@ -139,7 +148,7 @@ Variant ParseTyped(const JsonAt& at) {
   const JsonAt vt = at.Field("vt");
   VarType type;
   if (!host::FromTypeName(vt.Text(), type) || type == VarType::Variant)
-    vt.Fail("unknown type '" + vt.Text() + "'");
+    vt.Fail("unknown type '" + QuotedStart(vt.Text()) + "'");
   if (type == VarType::Array) return ParseArray(at, vt);
   if (at.Optional("of")) at.Field("of").Fail("only an array has an element type");
   if (const std::optional<JsonAt> units = at.Optional("utf16")) {
@@ -208,7 +217,7 @@ Variant ParseTypedAs(VarType type, const JsonAt& v, const JsonAt& vt) {
     case VarType::Unknown:
       return Variant::Unknown(v.Text());
     default:
-      vt.Fail("type '" + vt.Text() + "' cannot stand in a file");
+      vt.Fail("type '" + QuotedStart(vt.Text()) + "' cannot stand in a file");
   }
 }
 

@@ -147,6 +147,43 @@ TEST_F(CommandsTest, DamagedResultsAreRefusedAtTheirPlaceByEveryCommand) {
   EXPECT_FALSE(fs::exists(dir_ / "x.svg"));
 }
 
+// Text from a file reaches the terminal with its control characters
+// escaped (this one would set the terminal's title and clear it), and a
+// huge one only by its start.
+TEST_F(CommandsTest, FileTextReachesTheTerminalEscaped) {
+  const std::string raw = "\x1b]0;owned\x07\x1b[2J";
+  const std::string escaped = "\\u001b]0;owned\\u0007\\u001b[2J";
+  nlohmann::json result = render_test::ExampleResult("sample_level.json");
+  result["messages"][0]["caption"] = raw;
+  result["messages"][0]["text"] = "line\n" + raw;
+  result["host"]["undo"].back()["name"] = raw;
+  std::ofstream(dir_ / "result.json") << result.dump();
+  std::ofstream(dir_ / "key.json") << nlohmann::json{{raw, 1}}.dump();
+  std::ofstream(dir_ / "huge.json") << nlohmann::json{{std::string(1 << 20, 'k') + raw, 1}}.dump();
+  struct Case {
+    Args args;
+    int exit_code;
+    bool to_out;  // the text goes to standard output, else to standard error
+  };
+  for (const Case& c : {
+           Case{{"summary", Path("result.json")}, 0, true},
+           Case{{"verify", Path("result.json")}, 1, true},
+           Case{{"check", Path("key.json")}, 2, false},
+           Case{{"check", Path("huge.json")}, 2, false},
+       }) {
+    const Outcome outcome = Vokstandin(c.args);
+    EXPECT_EQ(outcome.exit_code, c.exit_code) << Line(c.args) << "\n" << outcome.err;
+    const std::string& shown = c.to_out ? outcome.out : outcome.err;
+    for (const std::string& text : {outcome.out, outcome.err}) {
+      EXPECT_EQ(text.find_first_of("\x1b\x07"), std::string::npos) << Line(c.args);
+      EXPECT_LT(text.size(), 5000u) << Line(c.args);
+    }
+    if (c.args[1] != Path("huge.json")) {
+      EXPECT_THAT(shown, HasSubstr(escaped)) << Line(c.args);
+    }
+  }
+}
+
 TEST_F(CommandsTest, BadFilesAreRefusedClearly) {
   std::ofstream(dir_ / "broken.json") << "{\"level\": ";
   const std::string scenario = render_test::ExamplePath("thing_mode.json");

@@ -1,17 +1,43 @@
 // Bad scenario files: each is refused with the JSON path of its fault and
 // a message that says what is wrong.
 #include <fstream>
+#include <string>
 
+#include "standin/files/json_document.h"
 #include "standin_fixture.h"
 
 namespace standin::testing {
 namespace {
 
+using namespace std::string_literals;
+
 struct BadFile {
-  const char* text;
-  const char* path;
-  const char* message;  // a part of the message
+  std::string text;
+  std::string path;
+  std::string message;  // a part of the message
 };
+
+// A version that is an array of VARIANT whose one element is such an array
+// again, `levels` deep: {"vt": "ARRAY", "of": "VARIANT", "value": [{...}]}.
+std::string NestedArrays(int levels) {
+  std::string text = R"({"host": {"version": )";
+  for (int i = 0; i < levels; ++i) text += R"({"vt": "ARRAY", "of": "VARIANT", "value": [)";
+  text += "1";
+  for (int i = 0; i < levels; ++i) text += "]}";
+  return text + "}}";
+}
+
+std::string Repeated(const std::string& text, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// The place of the container that is one too deep in NestedArrays: after
+// the document, "host" and "version", each level is an array and an object.
+std::string TooDeepInNestedArrays() {
+  return "/host/version" + Repeated("/value/0", (kMaxJsonDepth - 2) / 2);
+}
 
 const BadFile kBadFiles[] = {
     // Shapes and types.
@@ -201,6 +227,13 @@ const BadFile kBadTexts[] = {
      "/level/sectors/1/vertices/1", "not valid JSON"},
     {R"({"level": {"lights": [{"range": 1})", "/level/lights/1", "not valid JSON"},
     {R"({"host": {}} {})", "", "not valid JSON"},
+    // The JSON reader takes a NUL for the end of its text; the file goes on.
+    {R"({"comment": "a"})" "\0garbage"s, "", "a NUL byte at byte 17"},
+    {R"({"comment": "a"})" "\0"s, "", "a NUL byte at byte 17"},
+    // Nested far too deep to follow: refused where it passes the limit,
+    // before anything reads it.
+    {NestedArrays(15000), TooDeepInNestedArrays(), "nested deeper than 128 arrays and objects"},
+    {std::string(100000, '['), Repeated("/0", kMaxJsonDepth), "nested deeper than 128"},
 };
 
 // A file of this test's own (tests run side by side) that holds `text`.
@@ -235,26 +268,53 @@ TEST(ScenarioErrors, NameTheJsonPathAndWhatIsWrong) {
 
 TEST(ScenarioErrors, TextFaultsAreNamedWithTheirPlace) {
   for (const BadFile& bad : kBadTexts) {
+    const std::string shown = bad.text.substr(0, 200);
     try {
       LoadRunFile(FileWith(bad.text));
-      ADD_FAILURE() << "accepted: " << bad.text;
+      ADD_FAILURE() << "accepted: " << shown;
     } catch (const ScenarioError& e) {
-      EXPECT_EQ(e.where(), bad.path) << bad.text;
-      EXPECT_THAT(e.what(), ::testing::HasSubstr(bad.message)) << bad.text;
+      EXPECT_EQ(e.where(), bad.path) << shown;
+      EXPECT_THAT(e.what(), ::testing::HasSubstr(bad.message)) << shown;
     }
   }
 }
 
-TEST(ScenarioErrors, AnIntegerOfAHundredThousandDigitsIsQuotedByItsStart) {
-  const std::string digits(100000, '7');
+// Arrays nested deep in a document already read are refused at the first
+// array inside an array, never followed down.
+TEST(ScenarioErrors, ADeepNestOfArraysIsRefusedAtItsSecondLevel) {
   try {
-    LoadRunFile(FileWith(R"({"faults": [{"object": "App", "member": "Version", "call": )" +
-                         digits + "}]}"));
+    ScenarioFrom(NestedArrays(15000));
     ADD_FAILURE();
   } catch (const ScenarioError& e) {
-    EXPECT_EQ(e.where(), "/faults/0/call");
-    EXPECT_THAT(e.what(), ::testing::HasSubstr("(100000 characters) is beyond the range"));
-    EXPECT_LT(std::string(e.what()).size(), 200u);
+    EXPECT_EQ(e.where(), "/host/version/value/0");
+    EXPECT_THAT(e.what(), ::testing::HasSubstr("an array inside an array"));
+  }
+}
+
+// A message quotes at most the start of a huge text, with its length.
+TEST(ScenarioErrors, HugeTextsAreQuotedByTheirStart) {
+  const std::string huge(1 << 20, 'k');
+  const BadFile cases[] = {
+      {R"({"faults": [{"object": "App", "member": "Version", "call": )" + std::string(100000, '7') +
+           "}]}",
+       "/faults/0/call", "(100000 characters) is beyond the range"},
+      {R"({")" + huge + R"(": 1})", "/" + huge, "unknown field 'kkkk"},
+      {R"({"a": 1, ")" + huge + R"(": 1, ")" + huge + R"(": 2})", "/" + huge, "given twice"},
+      {R"({"answers": [{"object": "App", "member": ")" + huge + R"(", "value": 1}]})",
+       "/answers/0/member", "(1048576 characters)"},
+      {R"({"host": {"version": {"vt": ")" + huge + R"("}}})", "/host/version/vt",
+       "unknown type 'kkkk"},
+      {R"({"comment": ")" + huge, "/comment", "not valid JSON"},
+  };
+  for (const BadFile& bad : cases) {
+    try {
+      LoadRunFile(FileWith(bad.text));
+      ADD_FAILURE() << bad.message;
+    } catch (const ScenarioError& e) {
+      EXPECT_EQ(e.where(), bad.path) << bad.message;
+      EXPECT_THAT(e.what(), ::testing::HasSubstr(bad.message));
+      EXPECT_LT(std::string(e.what()).size(), 300u) << bad.message;
+    }
   }
 }
 
