@@ -27,7 +27,7 @@
 #include "standin/files/json_text.h"
 #include "standin/files/scenario_json.h"
 #include "standin/session.h"
-#include "tests/support/in_process_host.h"
+#include "harness/in_process_host.h"
 
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
@@ -65,7 +65,7 @@ int SaveReplay(const bench::LevelShape& shape, const std::string& out) {
   const standin::Scenario scenario = bench::BuildLevel(shape);
   standin::Session session(scenario);
   {
-    test_support::InProcessHost host;
+    harness::InProcessHost host;
     host.Serve(session);
     RunPlugin();
   }
@@ -82,7 +82,7 @@ int SaveReplay(const bench::LevelShape& shape, const std::string& out) {
 // one. Only the run is timed (and counted under callgrind).
 void RunOnce(const standin::Scenario& scenario, const bench::Replay* replay) {
   standin::Session session(scenario);
-  test_support::InProcessHost host;
+  harness::InProcessHost host;
   host.Serve(session);
   CALLGRIND_ZERO_STATS;
   CALLGRIND_TOGGLE_COLLECT;

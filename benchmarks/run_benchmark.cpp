@@ -18,9 +18,9 @@
 #include "platform/message_box.h"
 #include "plugin/vok_plugins.h"
 #include "standin/session.h"
-#include "tests/support/in_process_host.h"
-#include "tests/support/runtime_dir.h"
-#include "tests/transport/served_host.h"
+#include "harness/in_process_host.h"
+#include "harness/runtime_dir.h"
+#include "harness/served_host.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ void Quiet() {
 
 // RunPlugin against a session in this process; its time in seconds.
 double RunInProcess(standin::Session& session) {
-  test_support::InProcessHost host;
+  harness::InProcessHost host;
   host.Serve(session);
   const Clock::time_point start = Clock::now();
   RunPlugin();
@@ -98,7 +98,7 @@ struct SocketRun {
 SocketRun RunOverSocket(const standin::Scenario& scenario, bool declare_types, bool naive) {
   standin::Session session(scenario);
   session.DeclareTypes(declare_types);
-  transport_test::ServedHost served(session.App());
+  harness::ServedHost served(session.App());
   host::SetNaiveLateBinding(naive);
   const Clock::time_point start = Clock::now();
   RunPlugin();
@@ -111,7 +111,7 @@ SocketRun RunOverSocket(const standin::Scenario& scenario, bool declare_types, b
 
 void BM_SocketAgainstNaive(benchmark::State& state) {
   Quiet();
-  test_support::TempRuntimeDir runtime;
+  harness::TempRuntimeDir runtime;
   const bool types = state.range(1) != 0;
   const standin::Scenario scenario = bench::BuildLevel(
       {.objects = static_cast<std::size_t>(state.range(0)), .sectors_only = true});

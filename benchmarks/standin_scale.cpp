@@ -21,7 +21,7 @@
 #include "standin/files/result_json.h"
 #include "standin/files/scenario_json.h"
 #include "standin/session.h"
-#include "tests/support/in_process_host.h"
+#include "harness/in_process_host.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: standin_scale SCENARIO RESULT\n");
     return 2;
   }
-  test_support::InProcessHost host;
+  harness::InProcessHost host;
 
   Step load;
   standin::Session session(standin::LoadScenario(argv[1]));

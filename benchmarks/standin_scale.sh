@@ -35,8 +35,9 @@ done
 
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(1000 3000 10000)
-cmake --build --preset native --target standin_scale vokstandin >/dev/null
+cmake --build --preset native --target standin_scale level_bench vokstandin >/dev/null
 scale=build/native/benchmarks/standin_scale
+level_bench=build/native/benchmarks/level_bench
 vokstandin=build/native/standin/cli/vokstandin
 
 work=$(mktemp -d)
@@ -54,9 +55,9 @@ measure() {
 
 for n in "${sizes[@]}"; do
   for kind in mixed sectors; do
-    flag=$([ "$kind" = sectors ] && echo --sectors || true)
+    flag=$([ "$kind" = sectors ] && echo --sectors-only || true)
     level="$work/level.json" result="$work/level.result.json"
-    benchmarks/generate_level.py "$n" $flag >"$level"
+    "$level_bench" write "$n" $flag --out "$level"
     echo "== N = $n, $kind ($(du -m "$level" | cut -f1) MB scenario)"
     "$scale" "$level" "$result" | sed 's/^/  /'
     printf "  %-20s%s MB\n" "result file" "$(du -m "$result" | cut -f1)"

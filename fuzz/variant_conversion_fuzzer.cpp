@@ -6,7 +6,8 @@
 //
 // Each either gives its result or raises one of the named errors with one of
 // the messages named for it; results agree with each other (an int within a
-// half of the double, a comparison with the integer as the double compares).
+// half of the double, a comparison with the integer as the double compares,
+// where the double holds the value exactly).
 #include <cmath>
 #include <compare>
 #include <cstring>
@@ -37,7 +38,7 @@ class NoMembers : public host::Dispatch {
 Variant Make(std::uint8_t type, std::uint64_t bits, std::string text) {
   double real;
   std::memcpy(&real, &bits, sizeof real);
-  switch (type % 19) {
+  switch (type % 20) {
     case 0: return Variant();
     case 1: return Variant::Null();
     case 2: return Variant::I2(static_cast<std::int16_t>(bits));
@@ -56,6 +57,18 @@ Variant Make(std::uint8_t type, std::uint64_t bits, std::string text) {
     case 15: return Variant::UI4(static_cast<std::uint32_t>(bits));
     case 16: return Variant::I8(static_cast<std::int64_t>(bits));
     case 17: return Variant::UI8(bits);
+    case 18: {
+      // A decimal: the payload the low 64 bits, the text's first bytes the
+      // high 32 bits, the scale and the sign.
+      host::DecimalParts d;
+      d.lo = bits;
+      for (std::size_t i = 0; i < text.size() && i < 4; ++i) {
+        d.hi = d.hi << 8 | static_cast<unsigned char>(text[i]);
+      }
+      d.scale = static_cast<std::uint8_t>(type / 20 % 29);
+      d.negative = (type & 0x80) != 0;
+      return Variant::Decimal(d);
+    }
     default: return Variant::Int(static_cast<std::int32_t>(bits));
   }
 }
@@ -100,7 +113,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (last && exact && !value.IsEmpty()) {
     Require(std::fabs(*as_double - 1 - *last) <= 0.5, "LastIndex is not the count less one");
   }
-  if (compared && exact && !value.IsNull()) {
+  // A decimal with places compares by all of them, which its double may not hold.
+  const bool places = value.type() == VarType::Decimal && value.decimal().scale > 0;
+  if (compared && exact && !places && !value.IsNull()) {
     const auto expected = *as_double < constant    ? std::strong_ordering::less
                           : *as_double > constant  ? std::strong_ordering::greater
                                                    : std::strong_ordering::equal;

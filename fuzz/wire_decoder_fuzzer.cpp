@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
-#include "host/posix/wire.h"
+#include "host/wire/wire.h"
 
 namespace {
 

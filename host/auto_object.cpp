@@ -9,8 +9,6 @@ namespace host {
 
 namespace {
 
-constexpr const char* kNoAutomationObject = "Variant does not reference an automation object";
-
 std::atomic<bool> naive_late_binding{false};
 
 }  // namespace
@@ -26,7 +24,7 @@ AutoObject::AutoObject(const Variant& value) {
 Result AutoObject::read(std::string_view member) { return Invoke(member, CallForm::Read, {}); }
 
 Variant AutoObject::Invoke(std::string_view member, CallForm form, std::span<Arg> args) {
-  if (!object_) platform::Raise<platform::EOleError>(kNoAutomationObject);
+  if (!object_) platform::Raise<platform::EOleError>(platform::kNoAutomationObject);
   // This reference holds the object for the call: a host call runs none of
   // the plug-in's code, so nothing lets go of the reference meanwhile (and
   // a second count of it on every call would cost more than the call's own

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "host/decimal.h"
 #include "host/system_conversion.h"
 #include "platform/error.h"
 
@@ -143,6 +144,10 @@ std::int32_t ToInt(const Variant& value) {
   if (value.IsEmpty()) return 0;
   if (IntegerOf(value, integer)) return IntegerToInt(integer);
   if (value.type() == VarType::Currency) return UnitsToInt(value.signed_value());
+  if (value.type() == VarType::Decimal) {
+    const DecimalParts& d = value.decimal();
+    return IntegerToInt(RoundDecimal(DecimalNumerator(d), d.scale, 0));
+  }
   if (FloatingOf(value, floating)) return FloatingToInt(floating);
   RaiseTypeConversion();
 }
@@ -155,6 +160,7 @@ double ToDouble(const Variant& value) {
   if (value.type() == VarType::Currency) {
     return static_cast<double>(static_cast<long double>(value.signed_value()) / kUnitsPerOne);
   }
+  if (value.type() == VarType::Decimal) return DecimalToDouble(value.decimal());
   if (FloatingOf(value, floating)) return static_cast<double>(floating);
   RaiseTypeConversion();
 }
@@ -166,6 +172,10 @@ std::int32_t LastIndex(const Variant& count) {
   if (IntegerOf(count, integer)) return IntegerToInt(integer - 1);
   if (count.type() == VarType::Currency) {
     return UnitsToInt(Wide{count.signed_value()} - kUnitsPerOne);
+  }
+  if (count.type() == VarType::Decimal) {
+    const DecimalParts& d = count.decimal();
+    return IntegerToInt(RoundDecimal(DecimalLessOne(d), d.scale, 0));
   }
   if (FloatingOf(count, floating)) return FloatingToInt(floating - 1.0L);
   RaiseTypeConversion();
@@ -180,6 +190,7 @@ std::strong_ordering CompareWithInt(const Variant& value, std::int32_t constant)
   if (value.type() == VarType::Currency) {
     return Order<Wide>(value.signed_value(), Wide{constant} * kUnitsPerOne);
   }
+  if (value.type() == VarType::Decimal) return SystemCompareDecimal(value.decimal(), constant);
   if (FloatingOf(value, floating)) return OrderFloating(floating, constant);
   RaiseTypeConversion();
 }
@@ -192,6 +203,10 @@ std::strong_ordering CompareWithFixed(const Variant& value, std::int64_t thresho
   if (IntegerOf(value, integer)) return Order<Wide>(integer * kUnitsPerOne, threshold_units);
   if (value.type() == VarType::Currency) {
     return Order<Wide>(value.signed_value(), threshold_units);
+  }
+  if (value.type() == VarType::Decimal) {
+    const DecimalParts& d = value.decimal();
+    return Order<Wide>(RoundDecimal(DecimalNumerator(d), d.scale, 4), threshold_units);
   }
   // Text becomes fixed point by the system's conversion itself.
   if (value.type() == VarType::Text) return Order<Wide>(SystemToCurrency(value), threshold_units);

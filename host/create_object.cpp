@@ -12,7 +12,7 @@ namespace {
 // Creation gives an object or fails: a factory that gives nothing is a
 // failure of the creation itself, not a value stored for later.
 AutoObject Created(ObjectRef object) {
-  if (!object) platform::Raise<platform::EOleError>("Variant does not reference an automation object");
+  if (!object) platform::Raise<platform::EOleError>(platform::kNoAutomationObject);
   return AutoObject(std::move(object));
 }
 

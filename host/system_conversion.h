@@ -8,6 +8,7 @@
 // for it.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 
 #include "host/variant.h"
@@ -24,9 +25,8 @@ double SystemToDouble(const Variant& value);
 // SystemToDouble, and EInvalidOp beyond the range of 64-bit units.
 std::int64_t SystemToCurrency(const Variant& value);
 
-// A floating value brought to units of 0.0001, rounded to nearest, halves
-// to even; EInvalidOp when it has no such form (not-a-number, infinite, or
-// beyond 64-bit units). Shared by the conversions and the POSIX stand-in.
-std::int64_t FloatingToUnits(long double value);
+// The order of a decimal against an integer, exact: on Windows the
+// system's own decimal comparison.
+std::strong_ordering SystemCompareDecimal(const DecimalParts& decimal, std::int32_t integer);
 
 }  // namespace host

@@ -87,5 +87,7 @@ inline constexpr const char* kFloatingPointDivisionByZero = "Floating point divi
 inline constexpr const char* kFloatingPointOverflow = "Floating point overflow";
 inline constexpr const char* kInvalidVariantTypeConversion = "Invalid variant type conversion";
 inline constexpr const char* kInvalidVariantOperation = "Invalid variant operation";
+inline constexpr const char* kNoAutomationObject =
+    "Variant does not reference an automation object";
 
 }  // namespace platform

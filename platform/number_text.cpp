@@ -89,9 +89,9 @@ char DecimalSeparator() { return g_separator; }
 
 void SetDecimalSeparator(char separator) { g_separator = separator; }
 
-bool TryTextToDouble(std::string_view text, double& value) {
+TextNumber ReadTextNumber(std::string_view text, double& value) {
   NumberShape shape;
-  if (!MatchNumber(text, g_separator, shape)) return false;
+  if (!MatchNumber(text, g_separator, shape)) return TextNumber::NoNumber;
   // std::from_chars rounds correctly but knows neither a leading "+" nor
   // any separator but ".", so it reads a copy written its way.
   std::string number(text.substr(shape.begin, shape.end - shape.begin));
@@ -101,16 +101,20 @@ bool TryTextToDouble(std::string_view text, double& value) {
   if (*first == '+') ++first;
   double parsed = 0.0;
   const auto [end, error] = std::from_chars(first, last, parsed, std::chars_format::general);
-  if (end != last) return false;
+  if (end != last) return TextNumber::NoNumber;
   if (error == std::errc::result_out_of_range) {
     // Too large is no value; too small underflows to zero, keeping the sign.
-    if (!IsTiny(first, last)) return false;
+    if (!IsTiny(first, last)) return TextNumber::TooLarge;
     parsed = *first == '-' ? -0.0 : 0.0;
   } else if (error != std::errc()) {
-    return false;
+    return TextNumber::NoNumber;
   }
   value = parsed;
-  return true;
+  return TextNumber::Read;
+}
+
+bool TryTextToDouble(std::string_view text, double& value) {
+  return ReadTextNumber(text, value) == TextNumber::Read;
 }
 
 double TextToDouble(std::string_view text) {

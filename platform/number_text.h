@@ -20,6 +20,11 @@ void SetDecimalSeparator(char separator);  // tests
 // Returns false, leaving `value` alone, for any other text.
 bool TryTextToDouble(std::string_view text, double& value);
 
+// As TryTextToDouble, and says why there is no value: the text is no
+// number, or a number too large for a double.
+enum class TextNumber { Read, NoNumber, TooLarge };
+TextNumber ReadTextNumber(std::string_view text, double& value);
+
 // As TryTextToDouble; raises EConvertError
 // "'%s' is not a valid floating point value" with the text as given.
 double TextToDouble(std::string_view text);

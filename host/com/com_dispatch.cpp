@@ -21,7 +21,7 @@ class Bridge : public ObjectBridge {
     if (!object) return nullptr;
     auto* com = dynamic_cast<ComDispatch*>(object.get());
     if (!com) {
-      platform::Raise<platform::EOleError>("Variant does not reference an automation object");
+      platform::Raise<platform::EOleError>(platform::kNoAutomationObject);
     }
     return ComPtr<IDispatch>::Share(com->dispatch()).release();
   }

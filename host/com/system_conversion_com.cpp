@@ -42,4 +42,29 @@ std::int64_t SystemToCurrency(const Variant& value) {
   return out->cyVal.int64;
 }
 
+// The system's comparison is exact over all 96 bits and 28 places (its
+// conversions of a decimal to an integer or to currency are not everywhere:
+// under wine they go by way of a double, so host/decimal.h rounds).
+std::strong_ordering SystemCompareDecimal(const DecimalParts& decimal, std::int32_t integer) {
+  DECIMAL value{};
+  value.scale = decimal.scale;
+  value.sign = decimal.negative ? DECIMAL_NEG : 0;
+  value.Hi32 = decimal.hi;
+  value.Lo64 = decimal.lo;
+  DECIMAL other{};
+  if (FAILED(VarDecFromI4(integer, &other))) {
+    platform::Raise<platform::EVariantError>(platform::kInvalidVariantTypeConversion);
+  }
+  switch (VarDecCmp(&value, &other)) {
+    case VARCMP_LT:
+      return std::strong_ordering::less;
+    case VARCMP_EQ:
+      return std::strong_ordering::equal;
+    case VARCMP_GT:
+      return std::strong_ordering::greater;
+    default:
+      platform::Raise<platform::EVariantError>(platform::kInvalidVariantTypeConversion);
+  }
+}
+
 }  // namespace host

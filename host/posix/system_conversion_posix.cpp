@@ -3,14 +3,23 @@
 // the double rounded to four decimals.
 #include "host/system_conversion.h"
 
+#include "host/convert.h"
+#include "host/decimal.h"
 #include "platform/error.h"
 #include "platform/number_text.h"
 
 namespace host {
 
+// A number too large for a double overflows, as on Windows.
 double SystemToDouble(const Variant& value) {
   double parsed = 0.0;
-  if (value.type() != VarType::Text || !platform::TryTextToDouble(value.text(), parsed)) {
+  const platform::TextNumber read = value.type() == VarType::Text
+                                        ? platform::ReadTextNumber(value.text(), parsed)
+                                        : platform::TextNumber::NoNumber;
+  if (read == platform::TextNumber::TooLarge) {
+    platform::Raise<platform::EInvalidOp>(platform::kInvalidFloatingPointOperation);
+  }
+  if (read != platform::TextNumber::Read) {
     platform::Raise<platform::EVariantError>(platform::kInvalidVariantTypeConversion);
   }
   return parsed;
@@ -18,6 +27,10 @@ double SystemToDouble(const Variant& value) {
 
 std::int64_t SystemToCurrency(const Variant& value) {
   return FloatingToUnits(SystemToDouble(value));
+}
+
+std::strong_ordering SystemCompareDecimal(const DecimalParts& decimal, std::int32_t integer) {
+  return CompareDecimal(decimal, integer);
 }
 
 }  // namespace host

@@ -12,6 +12,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace vokstandin {
 
@@ -21,12 +22,16 @@ inline constexpr int kExitRunFailed = 3;  // the run did not end in order
 
 class CommandError : public std::runtime_error {
  public:
-  CommandError(int exit_code, const std::string& text)
-      : std::runtime_error(text), exit_code_(exit_code) {}
+  // `usage`, when given, follows the text on lines of its own: the usage of
+  // a refused command line.
+  CommandError(int exit_code, const std::string& text, std::string usage = {})
+      : std::runtime_error(text), exit_code_(exit_code), usage_(std::move(usage)) {}
   int exit_code() const { return exit_code_; }
+  const std::string& usage() const { return usage_; }
 
  private:
   int exit_code_;
+  std::string usage_;
 };
 
 struct Command {

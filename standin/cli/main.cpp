@@ -32,8 +32,8 @@ std::string UnknownCommand(int argc, char** argv, const Command* commands, std::
 // The usage line of `app` (vokstandin or one of its commands) and where
 // its help is, to follow the error of a refused command line.
 std::string UsageAfterError(const CLI::App& app, const std::string& name) {
-  return "\n" + CLI::Formatter().make_usage(&app, name) + "(" + name +
-         " --help says more)";
+  return CLI::Formatter().make_usage(&app, name) + "(" + name +
+         " --help says more)\n";
 }
 
 // Parses the command line and runs the chosen command: its exit code, or
@@ -51,12 +51,12 @@ int Main(int argc, char** argv) {
     names += (names.empty() ? "" : ", ") + command.subcommand->get_name();
   const std::string usage = UsageAfterError(app, "vokstandin");
   if (argc < 2) {
-    throw CommandError(kExitBadInput, "a command is required; the commands are " + names + usage);
+    throw CommandError(kExitBadInput, "a command is required; the commands are " + names, usage);
   }
   if (const std::string unknown = UnknownCommand(argc, argv, commands, std::size(commands));
       !unknown.empty()) {
     throw CommandError(kExitBadInput,
-                       "unknown command '" + unknown + "'; the commands are " + names + usage);
+                       "unknown command '" + unknown + "'; the commands are " + names, usage);
   }
   try {
     app.parse(argc, argv);
@@ -65,17 +65,17 @@ int Main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     for (const Command& command : commands) {
       if (command.subcommand->parsed()) {
-        throw CommandError(kExitBadInput,
-                           e.what() + UsageAfterError(*command.subcommand,
-                                                      "vokstandin " +
-                                                          command.subcommand->get_name()));
+        throw CommandError(
+            kExitBadInput, e.what(),
+            UsageAfterError(*command.subcommand, "vokstandin " + command.subcommand->get_name()));
       }
     }
     const std::string first = argv[1];
-    throw CommandError(kExitBadInput, (first.rfind("--", 0) == 0 || first.size() == 2
-                                           ? "unknown option '" + first + "'"
-                                           : std::string(e.what())) +
-                                          usage);
+    throw CommandError(kExitBadInput,
+                       first.rfind("--", 0) == 0 || first.size() == 2
+                           ? "unknown option '" + first + "'"
+                           : std::string(e.what()),
+                       usage);
   }
   for (const Command& command : commands)
     if (command.subcommand->parsed()) return command.run();
@@ -89,12 +89,13 @@ int main(int argc, char** argv) {
     return Main(argc, argv);
   } catch (const CommandError& e) {
     // Errors quote files and command lines: shown escaped, and by their
-    // start when huge.
-    std::cerr << "vokstandin: " << standin::ShownText(e.what()) << '\n';
+    // start when huge; the usage that follows a refused command line as it
+    // is.
+    std::cerr << "vokstandin: " << standin::ShownText(e.what()) << '\n' << e.usage();
     return e.exit_code();
   } catch (const std::exception& e) {
     // Whatever else stops a command stops its run.
-    std::cerr << "vokstandin: " << standin::ShownText(e.what()) << '\n';
+    std::cerr << "vokstandin: " << standin::ShownText(e.what(), true) << '\n';
     return kExitRunFailed;
   }
 }

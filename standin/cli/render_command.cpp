@@ -14,7 +14,7 @@
 #include "standin/cli/command.h"
 #include "standin/cli/result_file.h"
 #include "standin/cli/scenario_file.h"
-#include "standin/render/level_picture.h"
+#include "standin/pictures/level_picture.h"
 
 namespace vokstandin {
 

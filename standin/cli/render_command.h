@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "standin/render/run_record.h"
+#include "standin/runs/run_record.h"
 
 namespace vokstandin {
 

@@ -23,8 +23,11 @@ std::string ShownPointer(const std::string& pointer) {
 }  // namespace
 
 std::string ScenarioErrorText(const std::string& path, const standin::ScenarioError& error) {
-  const std::string message = error.what();
-  if (!error.where().empty()) return path + ": " + ShownPointer(error.where()) + ": " + message;
+  // The file's own text in the message (a key, a token) stays on its line.
+  const std::string message = standin::ShownText(error.what());
+  if (!error.where().empty()) {
+    return path + ": " + standin::ShownText(ShownPointer(error.where())) + ": " + message;
+  }
   // Errors of the file as a whole (cannot be read, not JSON) name it already.
   if (message.find(path) != std::string::npos) return message;
   return path + ": " + message;

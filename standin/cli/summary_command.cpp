@@ -10,7 +10,7 @@
 #include "standin/cli/command.h"
 #include "standin/cli/render_command.h"
 #include "standin/files/shown_text.h"
-#include "standin/render/summary.h"
+#include "standin/runs/summary.h"
 
 namespace vokstandin {
 

@@ -12,7 +12,7 @@
 #include "standin/cli/command.h"
 #include "standin/cli/render_command.h"
 #include "standin/files/shown_text.h"
-#include "standin/render/verify.h"
+#include "standin/verify/verify.h"
 
 namespace vokstandin {
 

@@ -302,14 +302,6 @@ Fault ParseFault(const JsonAt& at) {
   return fault;
 }
 
-}  // namespace
-
-ordered_json SectorToJson(const Sector& sector) { return JsonOf(sector, LayOutSector); }
-ordered_json ThingToJson(const Thing& thing) { return JsonOf(thing, LayOutThing); }
-ordered_json LightToJson(const Light& light) { return JsonOf(light, LayOutLight); }
-
-namespace {
-
 ordered_json AnswerJson(const Answer& a) {
   ordered_json out{
       {"object", a.object}, {"member", a.member}, {"value", TypedValueToJson(a.value)}};

@@ -47,8 +47,5 @@ nlohmann::ordered_json ScenarioToJson(const Scenario& scenario);
 
 nlohmann::ordered_json HostToJson(const EditorState& state);
 nlohmann::ordered_json LevelToJson(const Level& level);
-nlohmann::ordered_json SectorToJson(const Sector& sector);
-nlohmann::ordered_json ThingToJson(const Thing& thing);
-nlohmann::ordered_json LightToJson(const Light& light);
 
 }  // namespace standin

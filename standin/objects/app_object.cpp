@@ -48,7 +48,7 @@ std::span<const Member<App>> AppObject::Members() {
       {"Version", Shape::Property, 0, [](App& app, Arguments&) { return app.state().version; }},
       {"Level", Shape::Property, 0,
        [](App& app, Arguments&) {
-         return Variant(HandOut<LevelObject>(app.weak_core()));
+         return Variant(HandOut<LevelObject>(app.weak_host_state()));
        }},
       Current("CurSC", &EditorState::cur_sector),
       {"CurTH", Shape::Property, 0,

@@ -11,11 +11,11 @@ namespace standin {
 
 class AppObject final : public MemberTable<AppObject> {
  public:
-  explicit AppObject(std::weak_ptr<Core> core) : MemberTable(std::move(core), "App", "App") {}
+  explicit AppObject(std::weak_ptr<HostState> state) : MemberTable(std::move(state), "App", "App") {}
   static std::span<const Member<AppObject>> Members();
 
-  EditorState& state() const { return core().scenario.state; }
-  Level& level() const { return core().scenario.level; }
+  EditorState& state() const { return host_state().scenario.state; }
+  Level& level() const { return host_state().scenario.level; }
 };
 
 }  // namespace standin

@@ -46,22 +46,22 @@ bool Supports(Shape shape, bool writable, host::CallForm form) {
 
 }  // namespace
 
-HostObject::HostObject(std::weak_ptr<Core> core, std::string kind, std::string label)
-    : core_(std::move(core)), kind_(std::move(kind)), label_(std::move(label)) {}
+HostObject::HostObject(std::weak_ptr<HostState> state, std::string kind, std::string label)
+    : host_state_(std::move(state)), kind_(std::move(kind)), label_(std::move(label)) {}
 
 HostObject::~HostObject() {
   // The label's slot goes with its object (not with a duplicate that
   // HandOut made and dropped while the first is still held).
-  if (const std::shared_ptr<Core> core = core_.lock()) {
-    const auto slot = core->handed.find(label_);
-    if (slot != core->handed.end() && slot->second.expired()) core->handed.erase(slot);
+  if (const std::shared_ptr<HostState> state = host_state_.lock()) {
+    const auto slot = state->handed.find(label_);
+    if (slot != state->handed.end() && slot->second.expired()) state->handed.erase(slot);
   }
 }
 
 // Whether a missing-member fault names the kind or one of its objects: its
 // members come and go from one look-up to the next.
-bool HostObject::MembersVary(const Core& core) const {
-  for (const Fault& fault : core.scenario.faults) {
+bool HostObject::MembersVary(const HostState& state) const {
+  for (const Fault& fault : state.scenario.faults) {
     if (fault.kind == Fault::Kind::Missing &&
         (fault.object == kind_ || fault.object.starts_with(kind_ + "[")))
       return true;
@@ -69,34 +69,34 @@ bool HostObject::MembersVary(const Core& core) const {
   return false;
 }
 
-bool HostObject::TypeDeclared(const Core& core) const {
-  return core.declare_types && !MembersVary(core);
+bool HostObject::TypeDeclared(const HostState& state) const {
+  return state.declare_types && !MembersVary(state);
 }
 
 host::SharedMemberIds HostObject::SharedIds() {
-  const std::shared_ptr<Core> core = core_.lock();
-  if (!core) return Dispatch::SharedIds();
+  const std::shared_ptr<HostState> state = host_state_.lock();
+  if (!state) return Dispatch::SharedIds();
   // Members that vary are looked up again by every reference.
-  if (MembersVary(*core)) return std::make_shared<host::MemberIds>();
-  if (!core->declare_types) return Dispatch::SharedIds();
-  host::SharedMemberIds& ids = core->kind_ids[kind_];
+  if (MembersVary(*state)) return std::make_shared<host::MemberIds>();
+  if (!state->declare_types) return Dispatch::SharedIds();
+  host::SharedMemberIds& ids = state->kind_ids[kind_];
   if (!ids) ids = std::make_shared<host::MemberIds>();
   return ids;
 }
 
 std::string HostObject::DeclaredType() const {
-  const std::shared_ptr<Core> core = core_.lock();
-  return core && TypeDeclared(*core) ? kind_ : std::string();
+  const std::shared_ptr<HostState> state = host_state_.lock();
+  return state && TypeDeclared(*state) ? kind_ : std::string();
 }
 
-Core& HostObject::core() const {
-  std::shared_ptr<Core> core = core_.lock();
-  if (!core) host::RaiseKnownStatus(host::kStatusServerUnavailable);
-  return *core;  // the session owns it for as long as it serves calls
+HostState& HostObject::host_state() const {
+  std::shared_ptr<HostState> state = host_state_.lock();
+  if (!state) host::RaiseKnownStatus(host::kStatusServerUnavailable);
+  return *state;  // the session owns it for as long as it serves calls
 }
 
 bool HostObject::Lookup(std::string_view name, host::MemberId& id) {
-  Core& host = core();
+  HostState& host = host_state();
   ++host.lookups;
   host.fault_matches.resize(host.scenario.faults.size());
   for (std::size_t i = 0; i < MemberCount(); ++i) {
@@ -118,7 +118,7 @@ bool HostObject::Lookup(std::string_view name, host::MemberId& id) {
   return false;
 }
 
-void HostObject::ApplyFaults(Core& host, std::string_view member, host::CallForm form) const {
+void HostObject::ApplyFaults(HostState& host, std::string_view member, host::CallForm form) const {
   const Fault* firing = nullptr;
   host.fault_matches.resize(host.scenario.faults.size());
   const auto& faults = host.scenario.faults;
@@ -135,7 +135,7 @@ void HostObject::ApplyFaults(Core& host, std::string_view member, host::CallForm
   host::RaiseHostException(firing->description);
 }
 
-const Answer* HostObject::FindAnswer(const Core& host, std::string_view member,
+const Answer* HostObject::FindAnswer(const HostState& host, std::string_view member,
                                      std::span<const host::Arg> args) const {
   for (const Answer& answer : host.scenario.answers) {
     if (answer.member != member || !Names(answer.object)) continue;
@@ -150,7 +150,7 @@ const Answer* HostObject::FindAnswer(const Core& host, std::string_view member,
 }
 
 Variant HostObject::Invoke(host::MemberId id, host::CallForm form, std::span<host::Arg> args) {
-  std::shared_ptr<Core> host = core_.lock();
+  std::shared_ptr<HostState> host = host_state_.lock();
   if (!host) host::RaiseKnownStatus(host::kStatusServerUnavailable);
 
   const bool known = id >= 1 && static_cast<std::size_t>(id) <= MemberCount();

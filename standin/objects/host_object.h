@@ -17,7 +17,7 @@
 #include "host/dispatch.h"
 #include "host/member_ids.h"
 #include "standin/objects/arguments.h"
-#include "standin/objects/host_core.h"
+#include "standin/objects/host_state.h"
 
 namespace standin {
 
@@ -28,7 +28,7 @@ enum class Shape { Property, Method };
 class HostObject : public host::Dispatch {
  public:
   // kind: "App", "Level", "Sector", ...; label: this object, "Sector[2]".
-  HostObject(std::weak_ptr<Core> core, std::string kind, std::string label);
+  HostObject(std::weak_ptr<HostState> state, std::string kind, std::string label);
   ~HostObject() override;
 
   bool Lookup(std::string_view name, host::MemberId& id) final;
@@ -46,8 +46,8 @@ class HostObject : public host::Dispatch {
 
   // The host's state, for the member handlers. Raises the status of a
   // vanished server once the session has gone.
-  Core& core() const;
-  const std::weak_ptr<Core>& weak_core() const { return core_; }
+  HostState& host_state() const;
+  const std::weak_ptr<HostState>& weak_host_state() const { return host_state_; }
 
  protected:
   struct MemberInfo {
@@ -62,13 +62,13 @@ class HostObject : public host::Dispatch {
 
  private:
   bool Names(const std::string& selector) const { return selector == kind_ || selector == label_; }
-  bool MembersVary(const Core& core) const;
-  bool TypeDeclared(const Core& core) const;
-  void ApplyFaults(Core& core, std::string_view member, host::CallForm form) const;
-  const Answer* FindAnswer(const Core& core, std::string_view member,
+  bool MembersVary(const HostState& state) const;
+  bool TypeDeclared(const HostState& state) const;
+  void ApplyFaults(HostState& state, std::string_view member, host::CallForm form) const;
+  const Answer* FindAnswer(const HostState& state, std::string_view member,
                            std::span<const host::Arg> args) const;
 
-  std::weak_ptr<Core> core_;
+  std::weak_ptr<HostState> host_state_;
   std::string kind_;
   std::string label_;
 };
@@ -77,11 +77,11 @@ class HostObject : public host::Dispatch {
 // still holds it, else the new one, which is kept for the next time. So
 // that two references to one object are one Dispatch, as with a real host.
 template <class Object, class... Index>
-host::ObjectRef HandOut(const std::weak_ptr<Core>& weak_core, Index... indices) {
-  auto made = std::make_shared<Object>(weak_core, indices...);
-  const std::shared_ptr<Core> core = weak_core.lock();
-  if (!core) return made;
-  std::weak_ptr<host::Dispatch>& slot = core->handed[made->label()];
+host::ObjectRef HandOut(const std::weak_ptr<HostState>& weak_host_state, Index... indices) {
+  auto made = std::make_shared<Object>(weak_host_state, indices...);
+  const std::shared_ptr<HostState> state = weak_host_state.lock();
+  if (!state) return made;
+  std::weak_ptr<host::Dispatch>& slot = state->handed[made->label()];
   if (host::ObjectRef held = slot.lock()) return held;
   slot = made;
   return made;

@@ -26,7 +26,7 @@ Member<LevelObj> Add(std::string_view name, std::vector<T> Level::*list) {
 
 template <class Object>
 Variant Handed(const LevelObj& level, auto... indices) {
-  return Variant(HandOut<Object>(level.weak_core(), indices...));
+  return Variant(HandOut<Object>(level.weak_host_state(), indices...));
 }
 
 }  // namespace

@@ -10,10 +10,10 @@ namespace standin {
 
 class LevelObject final : public MemberTable<LevelObject> {
  public:
-  explicit LevelObject(std::weak_ptr<Core> core) : MemberTable(std::move(core), "Level", "Level") {}
+  explicit LevelObject(std::weak_ptr<HostState> state) : MemberTable(std::move(state), "Level", "Level") {}
   static std::span<const Member<LevelObject>> Members();
 
-  Level& model() const { return core().scenario.level; }
+  Level& model() const { return host_state().scenario.level; }
 };
 
 }  // namespace standin

@@ -8,7 +8,7 @@ namespace standin {
 
 using LightObj = LightObject;
 
-Light& LightObject::model() const { return LightAt(core().scenario.level, index_); }
+Light& LightObject::model() const { return LightAt(host_state().scenario.level, index_); }
 
 std::span<const Member<LightObj>> LightObject::Members() {
   static const std::vector<Member<LightObj>> members = {

@@ -13,8 +13,8 @@ namespace standin {
 
 class LightObject final : public MemberTable<LightObject> {
  public:
-  LightObject(std::weak_ptr<Core> core, std::int32_t index)
-      : MemberTable(std::move(core), "Light", "Light[" + std::to_string(index) + "]"),
+  LightObject(std::weak_ptr<HostState> state, std::int32_t index)
+      : MemberTable(std::move(state), "Light", "Light[" + std::to_string(index) + "]"),
         index_(index) {}
   static std::span<const Member<LightObject>> Members();
 

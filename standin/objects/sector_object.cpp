@@ -9,7 +9,7 @@ namespace standin {
 
 using SectorObj = SectorObject;
 
-Sector& SectorObject::model() const { return SectorAt(core().scenario.level, index_); }
+Sector& SectorObject::model() const { return SectorAt(host_state().scenario.level, index_); }
 
 std::span<const Member<SectorObj>> SectorObject::Members() {
   static const std::vector<Member<SectorObj>> members = {
@@ -54,9 +54,9 @@ std::span<const Member<SectorObj>> SectorObject::Members() {
       {"GetSurface", Shape::Method, 1,
        [](SectorObj& s, Arguments& a) {
          const std::int32_t surface = a.Int(0);
-         SurfaceAt(s.core().scenario.level, s.index(), surface);
+         SurfaceAt(s.host_state().scenario.level, s.index(), surface);
          return Variant(
-             HandOut<SurfaceObject>(s.weak_core(), s.index(), surface));
+             HandOut<SurfaceObject>(s.weak_host_state(), s.index(), surface));
        }},
       TracedOnly<SectorObj>("Update"),
   };

@@ -12,8 +12,8 @@ namespace standin {
 
 class SectorObject final : public MemberTable<SectorObject> {
  public:
-  SectorObject(std::weak_ptr<Core> core, std::int32_t index)
-      : MemberTable(std::move(core), "Sector", "Sector[" + std::to_string(index) + "]"),
+  SectorObject(std::weak_ptr<HostState> state, std::int32_t index)
+      : MemberTable(std::move(state), "Sector", "Sector[" + std::to_string(index) + "]"),
         index_(index) {}
   static std::span<const Member<SectorObject>> Members();
 

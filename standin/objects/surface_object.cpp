@@ -22,11 +22,11 @@ Variant LightValue(const Arguments& a, std::size_t i) {
 }  // namespace
 
 Surface& SurfaceObject::model() const {
-  return SurfaceAt(core().scenario.level, sector_, surface_);
+  return SurfaceAt(host_state().scenario.level, sector_, surface_);
 }
 
 SurfaceVertex& SurfaceObject::At(std::int32_t position) const {
-  return SurfaceVertexAt(core().scenario.level, sector_, surface_, position);
+  return SurfaceVertexAt(host_state().scenario.level, sector_, surface_, position);
 }
 
 std::span<const Member<SurfaceObj>> SurfaceObject::Members() {
@@ -52,7 +52,7 @@ std::span<const Member<SurfaceObj>> SurfaceObject::Members() {
          Surface& surface = s.model();
          // A position may also name the end, one past the last reference.
          if (position != static_cast<std::int32_t>(surface.vertices.size())) s.At(position);
-         CheckVertex(SectorAt(s.core().scenario.level, s.sector()), s.sector(), vertex);
+         CheckVertex(SectorAt(s.host_state().scenario.level, s.sector()), s.sector(), vertex);
          SurfaceVertex inserted;
          inserted.vertex = vertex;
          surface.vertices.insert(surface.vertices.begin() + position, inserted);
@@ -94,7 +94,7 @@ std::span<const Member<SurfaceObj>> SurfaceObject::Members() {
        }},
       Getter<SurfaceObj>("GetNormal",
                          [](SurfaceObj& s) {
-                           const Sector& sector = SectorAt(s.core().scenario.level, s.sector());
+                           const Sector& sector = SectorAt(s.host_state().scenario.level, s.sector());
                            return Coords(SurfaceNormal(sector, s.model()));
                          }),
       TracedOnly<SurfaceObj>("Update"),

@@ -13,8 +13,8 @@ namespace standin {
 
 class SurfaceObject final : public MemberTable<SurfaceObject> {
  public:
-  SurfaceObject(std::weak_ptr<Core> core, std::int32_t sector, std::int32_t surface)
-      : MemberTable(std::move(core), "Surface",
+  SurfaceObject(std::weak_ptr<HostState> state, std::int32_t sector, std::int32_t surface)
+      : MemberTable(std::move(state), "Surface",
                     "Surface[" + std::to_string(sector) + "," + std::to_string(surface) + "]"),
         sector_(sector),
         surface_(surface) {}

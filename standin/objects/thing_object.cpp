@@ -8,7 +8,7 @@ namespace standin {
 
 using ThingObj = ThingObject;
 
-Thing& ThingObject::model() const { return ThingAt(core().scenario.level, index_); }
+Thing& ThingObject::model() const { return ThingAt(host_state().scenario.level, index_); }
 
 std::span<const Member<ThingObj>> ThingObject::Members() {
   static const std::vector<Member<ThingObj>> members = {
@@ -26,7 +26,7 @@ std::span<const Member<ThingObj>> ThingObject::Members() {
        }},
       {"GetValue", Shape::Method, 3,
        [](ThingObj& t, Arguments& a) {
-         const auto& [name, text] = ThingValueAt(t.core().scenario.level, t.index(), a.Int(0));
+         const auto& [name, text] = ThingValueAt(t.host_state().scenario.level, t.index(), a.Int(0));
          a.Out(1, std::array<Variant, 2>{Variant(name), Variant(text)});
          return Variant();
        }},

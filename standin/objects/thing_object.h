@@ -12,8 +12,8 @@ namespace standin {
 
 class ThingObject final : public MemberTable<ThingObject> {
  public:
-  ThingObject(std::weak_ptr<Core> core, std::int32_t index)
-      : MemberTable(std::move(core), "Thing", "Thing[" + std::to_string(index) + "]"),
+  ThingObject(std::weak_ptr<HostState> state, std::int32_t index)
+      : MemberTable(std::move(state), "Thing", "Thing[" + std::to_string(index) + "]"),
         index_(index) {}
   static std::span<const Member<ThingObject>> Members();
 

@@ -19,7 +19,7 @@
 #include <optional>
 #include <thread>
 
-#include "host/posix/unique_fd.h"
+#include "host/wire/unique_fd.h"
 #include "standin/server/plugin_runner.h"
 #include "standin/server/socket_server.h"
 

@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "host/dispatch.h"
-#include "host/posix/frame_io.h"
-#include "host/posix/local_socket.h"
-#include "host/posix/rendezvous.h"
-#include "host/posix/unique_fd.h"
-#include "host/posix/wire.h"
+#include "host/wire/frame_io.h"
+#include "host/wire/local_socket.h"
+#include "host/wire/rendezvous.h"
+#include "host/wire/unique_fd.h"
+#include "host/wire/wire.h"
 #include "host/status.h"
 #include "platform/error.h"
 

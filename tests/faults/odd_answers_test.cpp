@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "host/decimal.h"
 #include "host/dispatch.h"
 #include "platform/error.h"
 #include "standin/model/scenario.h"
@@ -67,6 +68,13 @@ struct OddValue {
   Expect version;     // compared with the version threshold 0.85
 };
 
+// A DECIMAL written as its digits, the places given being its scale.
+Variant Dec(std::string_view text) {
+  host::DecimalParts parts;
+  EXPECT_TRUE(host::DecimalFromText(text, parts)) << text;
+  return Variant::Decimal(parts);
+}
+
 constexpr long double k2Pow40 = 1099511627776.0L;
 constexpr long double kInf = std::numeric_limits<long double>::infinity();
 
@@ -103,6 +111,21 @@ const std::vector<OddValue>& OddValues() {
        kInvalidFloatingPoint, N(-k2Pow40), kRefused},
       {"UnsignedInt64", Variant::UI8(4294967296u), kInvalidFloatingPoint,
        kInvalidFloatingPoint, N(4294967296.0L), kPasses},
+      // Decimals: exact, every place read (a double would take
+      // 2.50000000000000000001 for a half).
+      {"Decimal", Dec("2.00"), N(2), N(1), N(2), kPasses},
+      {"DecimalHalf", Dec("2.5"), N(2), N(2), N(2.5L), kPasses},
+      {"DecimalOddHalf", Dec("3.5"), N(4), N(2), N(3.5L), kPasses},
+      {"DecimalAboveHalf", Dec("2.50000000000000000001"), N(3), N(2), N(2.5L), kPasses},
+      {"DecimalNegative", Dec("-1.5"), N(-2), N(-2), N(-1.5L), kRefused},
+      {"Decimal28Places", Dec("1.5000000000000000000000000001"), N(2), N(1), N(1.5L), kPasses},
+      {"DecimalVersionHalf", Dec("0.84995"), N(1), N(0), N(0.84995L), kPasses},
+      {"DecimalBelowVersion", Dec("0.8499499999999999999999999999"), N(1), N(0), N(0.8499L),
+       kRefused},
+      {"DecimalBeyond32Bits", Dec("2147483648.5"), kInvalidFloatingPoint, kInvalidFloatingPoint,
+       N(2147483648.5L), kPasses},
+      {"Decimal96Bits", Dec("-79228162514264337593543950335"), kInvalidFloatingPoint,
+       kInvalidFloatingPoint, N(-7.9e28L), kRefused},
       {"Object", Variant(host::ObjectRef(std::make_shared<NoMembers>())), kTypeConversion,
        kTypeConversion, kTypeConversion, kTypeConversion},
   };

@@ -17,7 +17,7 @@
 #include <string>
 #include <thread>
 
-#include "host/posix/rendezvous.h"
+#include "host/wire/rendezvous.h"
 #include "platform/message_box.h"
 #include "standin/files/scenario_json.h"
 #include "standin/server/socket_server.h"
@@ -25,7 +25,7 @@
 #include "tests/faults/doomed_object.h"
 #include "tests/render/in_process_run.h"
 #include "tests/support/child_process.h"
-#include "tests/support/runtime_dir.h"
+#include "harness/runtime_dir.h"
 
 namespace faults_test {
 namespace {
@@ -61,7 +61,7 @@ TEST(VanishingHostTest, ThePlugInEndsWithTheReportOfTheLostHost) {
       "The RPC server is unavailable\\.");
   for (int die_at : positions) {
     SCOPED_TRACE("the host dies at invocation " + std::to_string(die_at));
-    test_support::TempRuntimeDir runtime;
+    harness::TempRuntimeDir runtime;
     const pid_t host = StartDoomedHost(scenario, die_at);
     ASSERT_GT(host, 0);
     const std::string socket = host::posix::SocketPath("VOK.App");

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "host/decimal.h"
 #include "host/dispatch.h"
 #include "platform/error.h"
 #include "platform/number_text.h"
@@ -57,6 +58,13 @@ void ExpectOutcome(F&& f, const Outcome& expected) {
       EXPECT_NE(error.address(), nullptr);
     }
   }
+}
+
+// A DECIMAL written as its digits, the places given being its scale.
+Variant Dec(std::string_view text) {
+  DecimalParts parts;
+  if (!DecimalFromText(text, parts)) ADD_FAILURE() << "no decimal text: " << text;
+  return Variant::Decimal(parts);
 }
 
 class NoMembers : public Dispatch {
@@ -151,6 +159,34 @@ TEST_F(ConvertTest, EveryTypeConvertsAndCompares) {
        kGreater},
       {"CY min", Variant::Currency(std::numeric_limits<std::int64_t>::min()), kInvalidOp, kLess,
        kLess},
+      // Decimals round exactly, every place read: a double would make
+      // 2.50000000000000000001 a half and 2.0000000000000000000000000001 a 2.
+      {"DECIMAL 2", Dec("2"), Is(2), kEqual, kGreater},
+      {"DECIMAL 2.5", Dec("2.5"), Is(2), kGreater, kGreater},
+      {"DECIMAL 3.5", Dec("3.5"), Is(4), kGreater, kGreater},
+      {"DECIMAL -2.5", Dec("-2.5"), Is(-2), kLess, kLess},
+      {"DECIMAL -3.50", Dec("-3.50"), Is(-4), kLess, kLess},
+      {"DECIMAL 2.50000000000000000001", Dec("2.50000000000000000001"), Is(3), kGreater, kGreater},
+      {"DECIMAL 2 + 10^-28", Dec("2.0000000000000000000000000001"), Is(2), kGreater, kGreater},
+      {"DECIMAL 2 - 10^-28", Dec("1.9999999999999999999999999999"), Is(2), kLess, kGreater},
+      {"DECIMAL 0.85", Dec("0.85"), Is(1), kLess, kEqual},
+      {"DECIMAL 0.8499", Dec("0.8499"), Is(1), kLess, kLess},
+      {"DECIMAL 0.84995", Dec("0.84995"), Is(1), kLess, kEqual},  // 8499.5 -> 8500
+      {"DECIMAL 0.84985", Dec("0.84985"), Is(1), kLess, kLess},   // 8498.5 -> 8498
+      {"DECIMAL 0.8499499999999999999999999999", Dec("0.8499499999999999999999999999"), Is(1),
+       kLess, kLess},
+      {"DECIMAL -0.5", Dec("-0.5"), Is(0), kLess, kLess},
+      {"DECIMAL 2147483647.4999999999", Dec("2147483647.4999999999"), Is(2147483647), kGreater,
+       kGreater},
+      {"DECIMAL 2147483647.5", Dec("2147483647.5"), kInvalidOp, kGreater, kGreater},
+      {"DECIMAL -2147483648.5", Dec("-2147483648.5"), Is(std::numeric_limits<std::int32_t>::min()),
+       kLess, kLess},
+      {"DECIMAL -2147483648.5000000001", Dec("-2147483648.5000000001"), kInvalidOp, kLess, kLess},
+      {"DECIMAL 96 bits", Dec("79228162514264337593543950335"), kInvalidOp, kGreater, kGreater},
+      {"DECIMAL -96 bits", Dec("-79228162514264337593543950335"), kInvalidOp, kLess, kLess},
+      {"DECIMAL 96 bits, 28 places", Dec("7.9228162514264337593543950335"), Is(8), kGreater,
+       kGreater},
+      {"DECIMAL -0", Variant::Decimal({3, true, 0, 0}), Is(0), kLess, kLess},
       // Text is read as a number under the user's separator.
       {"BSTR 0.85", Variant("0.85"), Is(1), kLess, kEqual},
       {"BSTR 0.9", Variant("0.9"), Is(1), kLess, kGreater},
@@ -158,6 +194,10 @@ TEST_F(ConvertTest, EveryTypeConvertsAndCompares) {
       {"BSTR 2", Variant("2"), Is(2), kEqual, kGreater},
       {"BSTR ' 2.5 '", Variant(" 2.5 "), Is(2), kGreater, kGreater},
       {"BSTR 1e10", Variant("1e10"), kInvalidOp, kGreater, kGreater},
+      // Beyond a double the system's conversion overflows.
+      {"BSTR 1e400", Variant("1e400"), kInvalidOp, kInvalidOp, kInvalidOp},
+      {"BSTR -1e400", Variant("-1e400"), kInvalidOp, kInvalidOp, kInvalidOp},
+      {"BSTR 1e-400", Variant("1e-400"), Is(0), kLess, kLess},
 #ifndef _WIN32  // Windows reads "," as a thousands separator (tests/windows/system_conversion_test.cpp)
       {"BSTR 0,9", Variant("0,9"), kTypeConversion, kTypeConversion, kTypeConversion},
 #endif
@@ -263,7 +303,18 @@ TEST_F(ConvertTest, LastIndexSubtractsOneInTheCountsOwnKind) {
       {"CY 1.5", Variant::Currency(15000), Is(0)},  // 0.5 -> 0
       {"CY 0", Variant::Currency(0), Is(-1)},
       {"CY min", Variant::Currency(std::numeric_limits<std::int64_t>::min()), kInvalidOp},
+      {"DECIMAL 5", Dec("5"), Is(4)},
+      {"DECIMAL 2.5", Dec("2.5"), Is(2)},    // 1.5 -> 2
+      {"DECIMAL 3.5", Dec("3.5"), Is(2)},    // 2.5 -> 2
+      {"DECIMAL 0.5", Dec("0.5"), Is(0)},    // -0.5 -> 0
+      {"DECIMAL 0", Dec("0.000"), Is(-1)},
+      {"DECIMAL 1.50000000000000000001", Dec("1.50000000000000000001"), Is(1)},
+      {"DECIMAL 96 bits, 28 places", Dec("7.9228162514264337593543950335"), Is(7)},
+      {"DECIMAL 2^31 + 0.4999", Dec("2147483648.4999"), Is(2147483647)},
+      {"DECIMAL 2^31 + 0.5", Dec("2147483648.5"), kInvalidOp},
+      {"DECIMAL -96 bits", Dec("-79228162514264337593543950335"), kInvalidOp},
       {"BSTR 5", Variant("5"), Is(4)},
+      {"BSTR 1e400", Variant("1e400"), kInvalidOp},
       {"BSTR 2.5", Variant("2.5"), Is(2)},
       {"BSTR x", Variant("x"), kTypeConversion},
       {"null", Variant::Null(), kTypeConversion},

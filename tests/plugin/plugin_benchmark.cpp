@@ -9,7 +9,7 @@
 #include "plugin/vok_plugins.h"
 #include "standin/files/scenario_json.h"
 #include "standin/session.h"
-#include "tests/support/in_process_host.h"
+#include "harness/in_process_host.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ BENCHMARK(BM_ReflectPoint);
 void BM_RunSampleLevel(benchmark::State& state) {
   const standin::Scenario scenario =
       standin::LoadScenario(std::string(TWINFOLD_SOURCE_DIR) + "/examples/sample_level.json");
-  test_support::InProcessHost host;
+  harness::InProcessHost host;
   std::size_t calls = 0;
   for (auto _ : state) {
     standin::Session session(scenario);

@@ -19,9 +19,9 @@
 #include "platform/message_box.h"
 #include "standin/session.h"
 #include "tests/support/case_name.h"
-#include "tests/support/in_process_host.h"
+#include "harness/in_process_host.h"
 #ifndef _WIN32
-#include "tests/support/runtime_dir.h"
+#include "harness/runtime_dir.h"
 #endif
 
 namespace plugin_test {
@@ -78,7 +78,7 @@ class StandinTest : public testing::Test {
  private:
   // First of all members: its set-up comes before the others' and its
   // clearing of the plug-in's state after them.
-  test_support::InProcessHost host_;
+  harness::InProcessHost host_;
 
  protected:
   void TearDown() override;
@@ -106,7 +106,7 @@ class StandinTest : public testing::Test {
 #ifndef _WIN32
   // The local-socket servers of POSIX are found in XDG_RUNTIME_DIR; a COM
   // local server under Windows is found by its registration instead.
-  std::optional<test_support::TempRuntimeDir> own_runtime_dir_;
+  std::optional<harness::TempRuntimeDir> own_runtime_dir_;
 #endif
 };
 

@@ -15,7 +15,7 @@
 #include "plugin/vok_plugins.h"
 #include "standin/model/model.h"
 #include "standin/session.h"
-#include "tests/support/in_process_host.h"
+#include "harness/in_process_host.h"
 
 namespace things_test {
 
@@ -50,7 +50,7 @@ class ThingHostTest : public ::testing::Test {
  private:
   // First of all members: its set-up comes before the others' and its
   // clearing of the plug-in's state after them.
-  test_support::InProcessHost host_;
+  harness::InProcessHost host_;
 
  protected:
   ThingHostTest() {

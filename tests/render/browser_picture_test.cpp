@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "standin/render/level_picture.h"
+#include "standin/pictures/level_picture.h"
 #include "tests/render/in_process_run.h"
 #include "tests/render/png_image.h"
 #include "tests/support/child_process.h"

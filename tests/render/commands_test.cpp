@@ -158,7 +158,7 @@ TEST_F(CommandsTest, FileTextReachesTheTerminalEscaped) {
   result["messages"][0]["text"] = "line\n" + raw;
   result["host"]["undo"].back()["name"] = raw;
   std::ofstream(dir_ / "result.json") << result.dump();
-  std::ofstream(dir_ / "key.json") << nlohmann::json{{raw, 1}}.dump();
+  std::ofstream(dir_ / "key.json") << nlohmann::json{{raw + "\n", 1}}.dump();
   std::ofstream(dir_ / "huge.json") << nlohmann::json{{std::string(1 << 20, 'k') + raw, 1}}.dump();
   struct Case {
     Args args;
@@ -177,6 +177,9 @@ TEST_F(CommandsTest, FileTextReachesTheTerminalEscaped) {
     for (const std::string& text : {outcome.out, outcome.err}) {
       EXPECT_EQ(text.find_first_of("\x1b\x07"), std::string::npos) << Line(c.args);
       EXPECT_LT(text.size(), 5000u) << Line(c.args);
+    }
+    if (!c.to_out) {
+      EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << "one line: " << outcome.err;
     }
     if (c.args[1] != Path("huge.json")) {
       EXPECT_THAT(shown, HasSubstr(escaped)) << Line(c.args);

@@ -1,4 +1,4 @@
-#include "standin/render/copy_pairs.h"
+#include "standin/runs/copy_pairs.h"
 
 #include <gtest/gtest.h>
 

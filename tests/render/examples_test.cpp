@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "standin/model/newell_normal.h"
-#include "standin/render/copy_pairs.h"
-#include "standin/render/plane.h"
+#include "standin/runs/copy_pairs.h"
+#include "standin/runs/plane.h"
 #include "tests/render/in_process_run.h"
 
 namespace {

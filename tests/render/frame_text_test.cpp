@@ -1,4 +1,4 @@
-#include "standin/render/frame_text.h"
+#include "standin/runs/frame_text.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "standin/files/result_json.h"
 #include "standin/session.h"
-#include "tests/support/in_process_host.h"
+#include "harness/in_process_host.h"
 
 namespace render_test {
 
@@ -14,7 +14,7 @@ std::string ExamplePath(const std::string& name) {
 
 nlohmann::json RunInProcess(const standin::Scenario& scenario) {
   standin::Session session(scenario);
-  test_support::InProcessHost host;
+  harness::InProcessHost host;
   host.Serve(session);
   const int exit_code = host.Run();
   host.Withdraw();

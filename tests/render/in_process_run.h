@@ -9,7 +9,7 @@
 #include <string>
 
 #include "standin/files/scenario_json.h"
-#include "standin/render/run_record.h"
+#include "standin/runs/run_record.h"
 
 namespace render_test {
 

@@ -1,4 +1,4 @@
-#include "standin/render/label_placement.h"
+#include "standin/pictures/label_placement.h"
 
 #include <gtest/gtest.h>
 

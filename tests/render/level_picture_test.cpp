@@ -1,4 +1,4 @@
-#include "standin/render/level_picture.h"
+#include "standin/pictures/level_picture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,9 +7,9 @@
 #include <limits>
 #include <regex>
 
-#include "standin/render/copy_pairs.h"
-#include "standin/render/frame_text.h"
-#include "standin/render/label_placement.h"
+#include "standin/runs/copy_pairs.h"
+#include "standin/runs/frame_text.h"
+#include "standin/pictures/label_placement.h"
 #include "tests/render/in_process_run.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "standin/render/plane.h"
+#include "standin/runs/plane.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "standin/render/summary.h"
+#include "standin/runs/summary.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "standin/render/svg_writer.h"
+#include "standin/pictures/svg_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "standin/render/verify.h"
+#include "standin/verify/verify.h"
 
 #include <gtest/gtest.h>
 

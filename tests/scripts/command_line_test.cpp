@@ -171,7 +171,6 @@ TEST_F(CommandLineTest, BadValuesAreRefusedBeforeAnythingIsDone) {
       {{"benchmarks/report.py", ".", "--only", "grwoth"}, "unknown section grwoth", {}},
       {{"benchmarks/report.py", "no_such_build"}, "no build folder", {}},
       {{"benchmarks/report.py"}, "BUILD_DIR", {}},
-      {{"benchmarks/generate_level.py", "0"}, "a whole number from 1 up", {}},
       {{"benchmarks/standin_scale.sh", "1000", "lots"}, "N must be a whole number", {}},
       {{"scripts/test"}, "CMAKE_BUILD_PARALLEL_LEVEL", {{"CMAKE_BUILD_PARALLEL_LEVEL", "all"}}},
       {{"scripts/test-windows.sh"},

@@ -12,7 +12,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "host/posix/unique_fd.h"
+#include "host/wire/unique_fd.h"
 
 extern char** environ;
 

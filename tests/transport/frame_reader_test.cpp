@@ -1,7 +1,7 @@
 // Frames as they come off a socket: whole, in pieces, several in one piece,
 // larger than the reader's buffer; each payload handed out once and intact,
 // and the end of the stream seen after the last.
-#include "host/posix/frame_io.h"
+#include "host/wire/frame_io.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "host/posix/unique_fd.h"
-#include "host/posix/wire.h"
+#include "host/wire/unique_fd.h"
+#include "host/wire/wire.h"
 
 namespace transport_test {
 namespace {

@@ -13,15 +13,20 @@
 #include "host/auto_object.h"
 #include "host/backend.h"
 #include "host/posix/local_server_client.h"
-#include "host/posix/rendezvous.h"
+#include "host/wire/rendezvous.h"
 #include "host/status.h"
 #include "platform/error.h"
 #include "tests/transport/fake_host.h"
 #include "tests/transport/raw_client.h"
-#include "tests/support/runtime_dir.h"
-#include "tests/transport/served_host.h"
+#include "harness/runtime_dir.h"
+#include "harness/served_host.h"
 
 namespace transport_test {
+
+using harness::ServedHost;
+using harness::Eventually;
+using harness::kProgId;
+
 namespace {
 
 using host::AutoObject;
@@ -34,7 +39,7 @@ class LocalServerTest : public ::testing::Test {
   AutoObject Connect() { return AutoObject(host::backend::CreateLocalServerObject(kProgId)); }
   standin::SocketServer& server() { return served_.server(); }
 
-  test_support::TempRuntimeDir runtime_;
+  harness::TempRuntimeDir runtime_;
   std::shared_ptr<std::atomic<int>> alive_ = std::make_shared<std::atomic<int>>(0);
   ServedHost served_{MakeTestHost(alive_)};
 };
@@ -306,7 +311,7 @@ TEST_F(LocalServerTest, MessagesMaySplitAndJoinAnywhere) {
 }
 
 TEST(LocalServerStop, StopWhenIdleWaitsForTheLastConnection) {
-  test_support::TempRuntimeDir runtime;
+  harness::TempRuntimeDir runtime;
   auto alive = std::make_shared<std::atomic<int>>(0);
   standin::SocketServer server(kProgId, MakeTestHost(alive));
   std::atomic<bool> done{false};

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "host/posix/frame_io.h"
-#include "host/posix/local_socket.h"
+#include "host/wire/frame_io.h"
+#include "host/wire/local_socket.h"
 
 namespace transport_test {
 

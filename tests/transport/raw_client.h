@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "host/posix/frame_io.h"
-#include "host/posix/unique_fd.h"
-#include "host/posix/wire.h"
+#include "host/wire/frame_io.h"
+#include "host/wire/unique_fd.h"
+#include "host/wire/wire.h"
 
 namespace transport_test {
 

@@ -1,7 +1,7 @@
 // Where the server's socket lives: the directory's safety checks, the
 // socket's name, and what a server finds there when it starts and leaves
 // behind when it ends.
-#include "host/posix/rendezvous.h"
+#include "host/wire/rendezvous.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -18,16 +18,20 @@
 #include "host/backend.h"
 #include "host/dispatch.h"
 #include "host/posix/local_server_client.h"
-#include "host/posix/local_socket.h"
-#include "host/posix/unique_fd.h"
+#include "host/wire/local_socket.h"
+#include "host/wire/unique_fd.h"
 #include "host/status.h"
 #include "platform/error.h"
 #include "standin/server/socket_server.h"
 #include "tests/transport/fake_host.h"
-#include "tests/transport/served_host.h"
-#include "tests/support/runtime_dir.h"
+#include "harness/served_host.h"
+#include "harness/runtime_dir.h"
 
 namespace transport_test {
+
+using harness::ConnectStatus;
+using harness::kProgId;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -37,7 +41,7 @@ using host::posix::RendezvousError;
 host::ObjectRef TestHost() { return MakeTestHost(std::make_shared<std::atomic<int>>(0)); }
 
 TEST(Rendezvous, TheDirectoryFollowsTheRuntimeDirectory) {
-  test_support::TempRuntimeDir runtime;
+  harness::TempRuntimeDir runtime;
   EXPECT_EQ(host::posix::RendezvousDirectory(), runtime.path() + "/vok-automation");
   EXPECT_EQ(host::posix::SocketPath(kProgId), runtime.path() + "/vok-automation/VOK.App.sock");
   const std::string per_user = "/tmp/vok-automation-" + std::to_string(::geteuid());
@@ -63,12 +67,12 @@ TEST(Rendezvous, SocketNamesKeepOnlySafeCharacters) {
 }
 
 TEST(Rendezvous, ASocketPathTooLongForAnAddressIsRefused) {
-  test_support::TempRuntimeDir runtime;
+  harness::TempRuntimeDir runtime;
   EXPECT_THROW(host::posix::SocketPath(std::string(120, 'x')), RendezvousError);
 }
 
 TEST(Rendezvous, TheServerMakesTheDirectoryPrivate) {
-  test_support::TempRuntimeDir runtime;
+  harness::TempRuntimeDir runtime;
   const mode_t old_mask = ::umask(0777);  // would leave no bits at all
   standin::SocketServer server(kProgId, TestHost());
   ::umask(old_mask);
@@ -120,7 +124,7 @@ TEST(Rendezvous, AnUnsafeDirectoryIsRefusedByServerAndClient) {
       GTEST_LOG_(INFO) << "skipped: changing a directory's owner needs root";
       continue;
     }
-    test_support::TempRuntimeDir runtime;
+    harness::TempRuntimeDir runtime;
     c.make(runtime.rendezvous(), runtime.path());
     try {
       CheckDirectory(runtime.rendezvous());
@@ -157,7 +161,7 @@ TEST(Rendezvous, ATakenDirectoryUnderTmpIsRefusedWithItsOwnerAndTheWayRound) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    test_support::TempRuntimeDir scratch;  // a directory standing in for /tmp's entry
+    harness::TempRuntimeDir scratch;  // a directory standing in for /tmp's entry
     const std::string dir = scratch.path() + "/vok-automation-0";
     if (c.link) {
       fs::create_directory_symlink(scratch.path(), dir);
@@ -179,7 +183,7 @@ TEST(Rendezvous, ATakenDirectoryUnderTmpIsRefusedWithItsOwnerAndTheWayRound) {
 }
 
 TEST(Rendezvous, WithoutAServerTheClassIsNotRegistered) {
-  test_support::TempRuntimeDir runtime;
+  harness::TempRuntimeDir runtime;
   EXPECT_EQ(ConnectStatus(), host::kStatusClassNotRegistered);  // no directory yet
   host::posix::PrepareDirectory(runtime.rendezvous());
   EXPECT_EQ(ConnectStatus(), host::kStatusClassNotRegistered);  // no socket in it
@@ -194,7 +198,7 @@ void LeaveStaleSocket(const std::string& path) {
 }
 
 TEST(Rendezvous, AStaleSocketIsUnavailableUntilANewServerReplacesIt) {
-  test_support::TempRuntimeDir runtime;
+  harness::TempRuntimeDir runtime;
   host::posix::PrepareDirectory(runtime.rendezvous());
   const std::string path = host::posix::SocketPath(kProgId);
   LeaveStaleSocket(path);
@@ -205,7 +209,7 @@ TEST(Rendezvous, AStaleSocketIsUnavailableUntilANewServerReplacesIt) {
 }
 
 TEST(Rendezvous, ALiveServerIsNotReplaced) {
-  test_support::TempRuntimeDir runtime;
+  harness::TempRuntimeDir runtime;
   standin::SocketServer first(kProgId, TestHost());
   try {
     standin::SocketServer second(kProgId, TestHost());
@@ -218,7 +222,7 @@ TEST(Rendezvous, ALiveServerIsNotReplaced) {
 }
 
 TEST(Rendezvous, SomethingElseAtTheSocketPathIsLeftAlone) {
-  test_support::TempRuntimeDir runtime;
+  harness::TempRuntimeDir runtime;
   host::posix::PrepareDirectory(runtime.rendezvous());
   const std::string path = host::posix::SocketPath(kProgId);
   std::ofstream(path) << "not a socket";
@@ -227,7 +231,7 @@ TEST(Rendezvous, SomethingElseAtTheSocketPathIsLeftAlone) {
 }
 
 TEST(Rendezvous, TheServerRemovesItsSocketWhenItEnds) {
-  test_support::TempRuntimeDir runtime;
+  harness::TempRuntimeDir runtime;
   std::string path;
   {
     standin::SocketServer server(kProgId, TestHost());

@@ -20,16 +20,22 @@
 #include "host/auto_object.h"
 #include "host/backend.h"
 #include "host/posix/local_server_client.h"
-#include "host/posix/rendezvous.h"
+#include "host/wire/rendezvous.h"
 #include "host/status.h"
 #include "platform/error.h"
 #include "tests/transport/fake_host.h"
 #include "tests/transport/malformed_frames.h"
 #include "tests/transport/raw_client.h"
-#include "tests/support/runtime_dir.h"
-#include "tests/transport/served_host.h"
+#include "harness/runtime_dir.h"
+#include "harness/served_host.h"
 
 namespace transport_test {
+
+using harness::ServedHost;
+using harness::Eventually;
+using harness::ConnectStatus;
+using harness::kProgId;
+
 namespace {
 
 using host::AutoObject;
@@ -65,7 +71,7 @@ standin::ServerOptions Options(LogLines& log) {
 }
 
 TEST(ServerRobustness, MalformedMessagesAreAnsweredAndOnlyTheirSenderIsDropped) {
-  test_support::TempRuntimeDir runtime;
+  harness::TempRuntimeDir runtime;
   LogLines log;
   ServedHost served(MakeTestHost(std::make_shared<std::atomic<int>>(0)), Options(log));
   AutoObject bystander(host::backend::CreateLocalServerObject(kProgId));
@@ -92,7 +98,7 @@ TEST(ServerRobustness, MalformedMessagesAreAnsweredAndOnlyTheirSenderIsDropped) 
 }
 
 TEST(ServerRobustness, PeersOfAnotherUserAreRefused) {
-  test_support::TempRuntimeDir runtime;
+  harness::TempRuntimeDir runtime;
   LogLines log;
   standin::ServerOptions options = Options(log);
   options.allowed_uid = ::geteuid() + 1;
@@ -115,7 +121,7 @@ host::MemberId EchoOf(RawClient& raw, wire::Handle root) {
 }
 
 TEST(ServerRobustness, RepliesWaitForAClientThatIsSlowToReadThem) {
-  test_support::TempRuntimeDir runtime;
+  harness::TempRuntimeDir runtime;
   ServedHost served(MakeTestHost(std::make_shared<std::atomic<int>>(0)));
   AutoObject bystander(host::backend::CreateLocalServerObject(kProgId));
 
@@ -144,7 +150,7 @@ TEST(ServerRobustness, RepliesWaitForAClientThatIsSlowToReadThem) {
 }
 
 TEST(ServerRobustness, AClientThatDoesNotTakeItsRepliesIsDropped) {
-  test_support::TempRuntimeDir runtime;
+  harness::TempRuntimeDir runtime;
   LogLines log;
   standin::ServerOptions options = Options(log);
   options.max_pending_reply_bytes = 4u << 20;
@@ -180,7 +186,7 @@ std::string RefusalOf(const std::string& socket_path) {
 }
 
 TEST(ServerRobustness, ConnectionsBeyondTheCapAreRefusedAtOnce) {
-  test_support::TempRuntimeDir runtime;
+  harness::TempRuntimeDir runtime;
   LogLines log;
   ServedHost served(MakeTestHost(std::make_shared<std::atomic<int>>(0)), Options(log));
   const std::string path = served.server().socket_path();
@@ -207,7 +213,7 @@ TEST(ServerRobustness, ConnectionsBeyondTheCapAreRefusedAtOnce) {
 }
 
 TEST(ServerRobustness, TheConnectionHoldingTheMostGoesWhenAllTogetherHoldTooMuch) {
-  test_support::TempRuntimeDir runtime;
+  harness::TempRuntimeDir runtime;
   LogLines log;
   standin::ServerOptions options = Options(log);
   options.max_held_bytes = 1u << 20;
@@ -309,7 +315,7 @@ std::size_t SocketsOf(pid_t pid) {
 }
 
 TEST(ServerRobustness, OutOfDescriptorsTheServerRefusesAtOnceAndDoesNotSpin) {
-  test_support::TempRuntimeDir runtime;
+  harness::TempRuntimeDir runtime;
   const std::size_t inherited_sockets = SocketsOf(::getpid());
   const pid_t server = StartServerShortOfDescriptors(12);
   ASSERT_GT(server, 0);

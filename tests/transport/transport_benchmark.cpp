@@ -15,16 +15,20 @@
 
 #include "host/auto_object.h"
 #include "host/backend.h"
-#include "host/posix/wire.h"
+#include "host/wire/wire.h"
 #include "platform/message_box.h"
 #include "standin/files/scenario_json.h"
 #include "standin/server/plugin_runner.h"
 #include "standin/session.h"
 #include "tests/transport/fake_host.h"
-#include "tests/support/runtime_dir.h"
-#include "tests/transport/served_host.h"
+#include "harness/runtime_dir.h"
+#include "harness/served_host.h"
 
 namespace transport_test {
+
+using harness::ServedHost;
+using harness::kProgId;
+
 namespace {
 
 using host::AutoObject;
@@ -40,7 +44,7 @@ void BM_CallInProcess(benchmark::State& state) {
 BENCHMARK(BM_CallInProcess);
 
 void BM_CallOverSocket(benchmark::State& state) {
-  test_support::TempRuntimeDir runtime;
+  harness::TempRuntimeDir runtime;
   ServedHost served(Host());
   AutoObject app(host::backend::CreateLocalServerObject(kProgId));
   for (auto _ : state) benchmark::DoNotOptimize(app.call("Echo", 42));
@@ -48,7 +52,7 @@ void BM_CallOverSocket(benchmark::State& state) {
 BENCHMARK(BM_CallOverSocket);
 
 void BM_TwoByReferenceIntsOverSocket(benchmark::State& state) {
-  test_support::TempRuntimeDir runtime;
+  harness::TempRuntimeDir runtime;
   ServedHost served(Host());
   AutoObject app(host::backend::CreateLocalServerObject(kProgId));
   std::int32_t a = 1, b = 2;
@@ -59,7 +63,7 @@ BENCHMARK(BM_TwoByReferenceIntsOverSocket);
 // An object made, called once and released: the pattern of a temporary
 // Level reference in the plug-in's call lines.
 void BM_TemporaryObjectOverSocket(benchmark::State& state) {
-  test_support::TempRuntimeDir runtime;
+  harness::TempRuntimeDir runtime;
   ServedHost served(Host());
   AutoObject app(host::backend::CreateLocalServerObject(kProgId));
   for (auto _ : state) benchmark::DoNotOptimize(app.call("Child", 3).read("Index"));
@@ -67,7 +71,7 @@ void BM_TemporaryObjectOverSocket(benchmark::State& state) {
 BENCHMARK(BM_TemporaryObjectOverSocket);
 
 void BM_ConnectOverSocket(benchmark::State& state) {
-  test_support::TempRuntimeDir runtime;
+  harness::TempRuntimeDir runtime;
   ServedHost served(Host());
   for (auto _ : state) {
     AutoObject app(host::backend::CreateLocalServerObject(kProgId));
@@ -77,7 +81,7 @@ void BM_ConnectOverSocket(benchmark::State& state) {
 BENCHMARK(BM_ConnectOverSocket);
 
 void BM_TextOverSocket(benchmark::State& state) {
-  test_support::TempRuntimeDir runtime;
+  harness::TempRuntimeDir runtime;
   ServedHost served(Host());
   AutoObject app(host::backend::CreateLocalServerObject(kProgId));
   const Variant text(std::string(static_cast<std::size_t>(state.range(0)), 'x'));
@@ -124,7 +128,7 @@ double Median(std::vector<double> samples) {
 // included. The plug-in lives on for the argument's milliseconds after its
 // last call, as a real one does while it finishes its work.
 void BM_PluginEndNoticed(benchmark::State& state) {
-  test_support::TempRuntimeDir runtime;
+  harness::TempRuntimeDir runtime;
   const std::string stamp = runtime.path() + "/stamp";
   ::setenv("ENDING_CLIENT_STAMP", stamp.c_str(), 1);
   ::setenv("ENDING_CLIENT_WAIT_MS", std::to_string(state.range(0)).c_str(), 1);
@@ -150,7 +154,7 @@ BENCHMARK(BM_PluginEndNoticed)->Arg(0)->Arg(30)->Arg(100)->Unit(benchmark::kMill
 // Twinfold mirroring the sample level in a served session, started and
 // waited for as `vokstandin run` does.
 void BM_RunSampleLevelOverSocket(benchmark::State& state) {
-  test_support::TempRuntimeDir runtime;
+  harness::TempRuntimeDir runtime;
   const standin::Scenario scenario =
       standin::LoadScenario(std::string(TWINFOLD_SOURCE_DIR) + "/examples/sample_level.json");
   std::size_t calls = 0;

@@ -12,21 +12,25 @@
 
 #include "host/auto_object.h"
 #include "host/backend.h"
-#include "host/posix/frame_io.h"
+#include "host/wire/frame_io.h"
 #include "host/posix/local_server_client.h"
-#include "host/posix/local_socket.h"
-#include "host/posix/rendezvous.h"
-#include "host/posix/unique_fd.h"
-#include "host/posix/wire.h"
+#include "host/wire/local_socket.h"
+#include "host/wire/rendezvous.h"
+#include "host/wire/unique_fd.h"
+#include "host/wire/wire.h"
 #include "host/status.h"
 #include "platform/error.h"
 #include "standin/server/socket_server.h"
 #include "tests/transport/bytes.h"
 #include "tests/transport/fake_host.h"
-#include "tests/support/runtime_dir.h"
-#include "tests/transport/served_host.h"
+#include "harness/runtime_dir.h"
+#include "harness/served_host.h"
 
 namespace transport_test {
+
+using harness::Eventually;
+using harness::kProgId;
+
 namespace {
 
 using host::AutoObject;
@@ -139,7 +143,7 @@ TEST(VanishingServer, AFailingServerGivesASystemErrorAndBreaksTheConnection) {
   };
   for (const Misbehaviour& c : cases) {
     SCOPED_TRACE(c.name);
-    test_support::TempRuntimeDir runtime;
+    harness::TempRuntimeDir runtime;
     ScriptedServer server(c.script);
     AutoObject app(host::backend::CreateLocalServerObject(kProgId));
     // Short only where the time-out is what is tested; a server that
@@ -168,7 +172,7 @@ TEST(VanishingServer, AFailingServerGivesASystemErrorAndBreaksTheConnection) {
 }
 
 TEST(VanishingServer, AServerThatNeverAcceptsTimesOut) {
-  test_support::TempRuntimeDir runtime;
+  harness::TempRuntimeDir runtime;
   host::posix::PrepareDirectory(runtime.rendezvous());
   UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   const sockaddr_un address = host::posix::LocalAddress(host::posix::SocketPath(kProgId));
@@ -206,7 +210,7 @@ pid_t StartDyingServer() {
 }
 
 TEST(VanishingServer, AServerThatExitsMidCallIsUnavailable) {
-  test_support::TempRuntimeDir runtime;
+  harness::TempRuntimeDir runtime;
   const pid_t server = StartDyingServer();
   ASSERT_GT(server, 0);
   const std::string path = host::posix::SocketPath(kProgId);

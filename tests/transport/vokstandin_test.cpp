@@ -13,7 +13,7 @@
 
 #include "tests/support/files.h"
 #include "tests/support/child_process.h"
-#include "tests/support/runtime_dir.h"
+#include "harness/runtime_dir.h"
 
 namespace transport_test {
 namespace {
@@ -62,7 +62,7 @@ class VokstandinTest : public ::testing::Test {
     return RunProcess(args, options);
   }
 
-  test_support::TempRuntimeDir runtime_;
+  harness::TempRuntimeDir runtime_;
 };
 
 TEST_F(VokstandinTest, RunServesThePlugInAndRecordsWhatItDid) {

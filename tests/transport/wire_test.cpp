@@ -1,4 +1,4 @@
-#include "host/posix/wire.h"
+#include "host/wire/wire.h"
 
 #include <gtest/gtest.h>
 

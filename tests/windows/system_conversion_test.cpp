@@ -6,6 +6,7 @@
 // says which locale it belongs to.
 #include <gtest/gtest.h>
 
+#include <compare>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "host/convert.h"
+#include "host/decimal.h"
+#include "host/system_conversion.h"
 #include "platform/error.h"
 #include "platform/windows/windows_api.h"
 
@@ -118,3 +121,39 @@ TEST(SystemConversionTest, TextIsReadAsTheUsersLocaleReadsIt) {
 }
 
 }  // namespace
+
+// A decimal against an integer by the system's own comparison: exact in
+// every one of its 96 bits and 28 places, where a double would make
+// 2.0000000000000000000000000001 a 2. (To int and the version threshold
+// round in host/decimal.h: the system's conversions of a decimal to an
+// integer or to currency go by way of a double under wine.)
+TEST(SystemConversionTest, DecimalsCompareWithAnIntegerExactly) {
+  struct DecimalRow {
+    const char* text;
+    std::int32_t integer;
+    int order;  // -1, 0, 1
+  };
+  const DecimalRow rows[] = {
+      {"2", 2, 0},
+      {"2.000", 2, 0},
+      {"2.0000000000000000000000000001", 2, 1},
+      {"1.9999999999999999999999999999", 2, -1},
+      {"-2.5", -2, -1},
+      {"-2.5", -3, 1},
+      {"0.0000000000000000000000000000", 0, 0},
+      {"-0", 0, 0},
+      {"79228162514264337593543950335", 2147483647, 1},
+      {"-79228162514264337593543950335", -2147483647 - 1, -1},
+      {"-2147483648.0000000000000000001", -2147483647 - 1, -1},
+      {"7.9228162514264337593543950335", 8, -1},
+  };
+  for (const DecimalRow& row : rows) {
+    SCOPED_TRACE(std::string(row.text) + " against " + std::to_string(row.integer));
+    host::DecimalParts parts;
+    ASSERT_TRUE(host::DecimalFromText(row.text, parts));
+    const std::strong_ordering order = host::SystemCompareDecimal(parts, row.integer);
+    EXPECT_EQ(order < 0 ? -1 : order > 0 ? 1 : 0, row.order);
+    const std::strong_ordering compared = host::CompareWithInt(Variant::Decimal(parts), row.integer);
+    EXPECT_EQ(compared < 0 ? -1 : compared > 0 ? 1 : 0, row.order);
+  }
+}

@@ -1,0 +1,31 @@
+#include "standin/runs/run_record.h"
+
+#include <filesystem>
+#include <utility>
+
+namespace standin::render {
+
+RunRecord RunRecordOf(RunFile file, std::string name) {
+  RunRecord run;
+  run.name = std::move(name);
+  if (file.before) {
+    run.before = std::move(*file.before);
+    run.after = std::move(file.scenario);
+  } else {
+    run.before = std::move(file.scenario);
+  }
+  run.messages = std::move(file.messages);
+  run.exit_code = file.exit_code;
+  run.trace_size = file.trace_size;
+  return run;
+}
+
+RunRecord RunRecordFromJson(const nlohmann::json& document, std::string name) {
+  return RunRecordOf(ParseRunFile(document), std::move(name));
+}
+
+RunRecord LoadRunRecord(const std::string& path) {
+  return RunRecordOf(LoadRunFile(path), std::filesystem::path(path).filename().string());
+}
+
+}  // namespace standin::render
