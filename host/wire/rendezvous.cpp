@@ -66,7 +66,11 @@ std::string SocketFileName(std::string_view prog_id) {
 }
 
 std::string SocketPath(std::string_view prog_id) {
-  std::string path = RendezvousDirectory() + "/" + SocketFileName(prog_id);
+  return SocketPath(RendezvousDirectory(), prog_id);
+}
+
+std::string SocketPath(const std::string& directory, std::string_view prog_id) {
+  std::string path = directory + "/" + SocketFileName(prog_id);
   if (path.size() >= sizeof(sockaddr_un{}.sun_path)) {
     throw RendezvousError("The socket path " + path + " is too long for a local socket.");
   }

@@ -26,9 +26,10 @@ std::string RendezvousDirectory();
 // The socket's file name for an identifier ("VOK.App.sock").
 std::string SocketFileName(std::string_view prog_id);
 
-// The socket's full path in RendezvousDirectory(). Raises RendezvousError
-// when it does not fit a socket address.
+// The socket's full path in RendezvousDirectory(), or in `directory`.
+// Raise RendezvousError when it does not fit a socket address.
 std::string SocketPath(std::string_view prog_id);
+std::string SocketPath(const std::string& directory, std::string_view prog_id);
 
 // Checks the directory. Returns false when it does not exist; raises
 // RendezvousError when it exists but is not safe to use.

@@ -15,6 +15,7 @@ Command AddCheckCommand(CLI::App& app);
 Command AddRenderCommand(CLI::App& app);
 Command AddSummaryCommand(CLI::App& app);
 Command AddVerifyCommand(CLI::App& app);
+Command AddReplayCommand(CLI::App& app);
 }  // namespace vokstandin
 
 namespace {
@@ -44,7 +45,7 @@ int Main(int argc, char** argv) {
   app.set_version_flag("--version", "vokstandin " TWINFOLD_VERSION);
   Command commands[] = {
       AddRunCommand(app),    AddCheckCommand(app),  AddSummaryCommand(app),
-      AddVerifyCommand(app), AddRenderCommand(app),
+      AddVerifyCommand(app), AddRenderCommand(app), AddReplayCommand(app),
   };
   std::string names;
   for (const Command& command : commands)

@@ -1,5 +1,5 @@
 // vokstandin run SCENARIO --plugin PROGRAM [--out RESULT] [--timeout SECONDS] [--svg PICTURE]
-//                [--no-types]
+//                [--no-types] [--shared-socket]
 //
 // Loads the scenario, serves its host as "VOK.App", runs the plug-in
 // against it, writes the result file and exits with the plug-in's exit
@@ -8,7 +8,15 @@
 // plug-in that does not end by itself (a signal, the time limit): exit 3,
 // the result written with "exit_code": null and the reason. With --svg,
 // the level before and after the run is drawn as well (see
-// render_command.cpp); a picture that cannot be written: exit 3.
+// render_command.cpp); a picture that cannot be written: exit 3. A run
+// ended by SIGINT, SIGTERM or SIGHUP stops the plug-in, writes the result
+// as above with the reason "the run was interrupted by signal ..." and
+// exits with 128 + the signal's number, as a shell reports it.
+//
+// On POSIX the host is served at a socket of the run's own, which only the
+// plug-in is told of (through its XDG_RUNTIME_DIR), so that no other
+// process reaches it and runs at once do not meet; --shared-socket serves
+// it at the user's shared socket instead, for a plug-in started by hand.
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -36,6 +44,7 @@ struct RunOptions {
   int timeout_seconds = 300;
   std::string svg;  // the picture of the run, when asked for
   bool no_types = false;
+  bool shared_socket = false;
 };
 
 // The scenario's file name with ".result.json" in place of its extension,
@@ -86,8 +95,9 @@ int Run(const RunOptions& options) {
   std::cerr << "vokstandin: serving " << standin::kHostProgId << " for " << options.plugin << '\n';
   standin::RunOutcome outcome;
   try {
-    outcome = standin::RunPluginProgram(session.App(), options.plugin,
-                                        std::chrono::seconds(options.timeout_seconds));
+    outcome = standin::RunPluginProgram(
+        session.App(), options.plugin, std::chrono::seconds(options.timeout_seconds),
+        options.shared_socket ? standin::Rendezvous::Shared : standin::Rendezvous::OfTheRun);
   } catch (const standin::RunError& e) {
     throw CommandError(kExitRunFailed, e.what());
   }
@@ -114,6 +124,7 @@ int Run(const RunOptions& options) {
     run.trace_size = session.trace().size();
     WriteRunPicture(run, options.svg);
   }
+  if (outcome.interrupted_by != 0) return 128 + outcome.interrupted_by;
   if (!outcome.exit_code) return kExitRunFailed;
   return *outcome.exit_code;
 }
@@ -138,6 +149,9 @@ Command AddRunCommand(CLI::App& app) {
   run->add_flag("--no-types", options->no_types,
                  "Serve a host that declares no type for its objects, so that the plug-in "
                  "shares member ids only among references to one object");
+  run->add_flag("--shared-socket", options->shared_socket,
+                "Serve at the user's shared socket, where a plug-in started by hand finds it too, "
+                "instead of at a socket of the run's own that only the plug-in is told of");
   return {run, [options] { return Run(*options); }};
 }
 

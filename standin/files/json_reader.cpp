@@ -36,7 +36,7 @@ const char* TypeWord(const nlohmann::json& value) {
 
 void JsonAt::Fail(const std::string& message) const { throw ScenarioError(path_, message); }
 
-void JsonAt::ExpectObject(std::initializer_list<std::string_view> known) const {
+void JsonAt::ExpectObject(std::span<const std::string_view> known) const {
   if (!value_.is_object()) Fail(std::string("expected an object, found ") + TypeWord(value_));
   for (const auto& [key, field] : value_.items()) {
     bool listed = false;

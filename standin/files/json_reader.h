@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,7 +25,10 @@ class JsonAt {
 
   // An object whose fields are all among `known`: an unknown field is an
   // error at its own path.
-  void ExpectObject(std::initializer_list<std::string_view> known) const;
+  void ExpectObject(std::initializer_list<std::string_view> known) const {
+    ExpectObject(std::span<const std::string_view>(known.begin(), known.size()));
+  }
+  void ExpectObject(std::span<const std::string_view> known) const;
   JsonAt Field(std::string_view key) const;  // required
   std::optional<JsonAt> Optional(std::string_view key) const;
 

@@ -1,6 +1,8 @@
 #include "standin/files/model_layout.h"
 
 #include <span>
+#include <type_traits>
+#include <variant>
 
 #include "standin/files/typed_value_json.h"
 
@@ -21,13 +23,31 @@ void Integers(JsonLayout& layout, std::span<const std::int32_t> values) {
   layout.End();
 }
 
+// Each plain property of the model under its key, in their order.
+template <class Model>
+void LayOutProperties(JsonLayout& layout, const Model& model) {
+  for (const Property<Model>& row : Model::Properties()) {
+    layout.Key(row.key);
+    std::visit(
+        [&](auto field) {
+          const auto& value = model.*field;
+          using T = std::remove_cvref_t<decltype(value)>;
+          if constexpr (std::is_same_v<T, Variant>)
+            LayOutTypedValue(layout, value);
+          else if constexpr (std::is_same_v<T, Vec3>)
+            Point(layout, value);
+          else if constexpr (std::is_same_v<typename T::value_type, double>)
+            Doubles(layout, value);
+          else
+            Integers(layout, value);
+        },
+        row.field);
+  }
+}
+
 void LayOutSurface(JsonLayout& layout, const Surface& s) {
   layout.BeginObject();
-  layout.Key("flags"), Integers(layout, s.flags);
-  layout.Key("geo_light_tex"), Integers(layout, s.geo_light_tex);
-  layout.Key("material"), LayOutTypedValue(layout, s.material);
-  layout.Key("extra_light"), LayOutTypedValue(layout, s.extra_light);
-  layout.Key("tx_scale"), LayOutTypedValue(layout, s.tx_scale);
+  LayOutProperties(layout, s);
   if (s.stored_normal) layout.Key("normal"), Point(layout, *s.stored_normal);
   layout.Key("vertices"), layout.BeginArray();
   for (const SurfaceVertex& v : s.vertices) {
@@ -46,14 +66,7 @@ void LayOutSurface(JsonLayout& layout, const Surface& s) {
 
 void LayOutSector(JsonLayout& layout, const Sector& s) {
   layout.BeginObject();
-  layout.Key("flags"), LayOutTypedValue(layout, s.flags);
-  layout.Key("ambient"), LayOutTypedValue(layout, s.ambient);
-  layout.Key("extra_light"), LayOutTypedValue(layout, s.extra_light);
-  layout.Key("color_map"), LayOutTypedValue(layout, s.color_map);
-  layout.Key("tint"), Doubles(layout, s.tint);
-  layout.Key("sound"), LayOutTypedValue(layout, s.sound);
-  layout.Key("volume"), LayOutTypedValue(layout, s.volume);
-  layout.Key("layer"), LayOutTypedValue(layout, s.layer);
+  LayOutProperties(layout, s);
   layout.Key("vertices"), layout.BeginArray();
   for (const Vec3& v : s.vertices) Point(layout, v);
   layout.End();
@@ -65,10 +78,7 @@ void LayOutSector(JsonLayout& layout, const Sector& s) {
 
 void LayOutThing(JsonLayout& layout, const Thing& t) {
   layout.BeginObject();
-  layout.Key("template"), LayOutTypedValue(layout, t.template_name);
-  layout.Key("position"), Point(layout, t.position);
-  layout.Key("orient"), Point(layout, t.orient);
-  layout.Key("layer"), LayOutTypedValue(layout, t.layer);
+  LayOutProperties(layout, t);
   layout.Key("values"), layout.BeginArray();
   for (const auto& [name, text] : t.values) {
     layout.BeginArray();
@@ -81,12 +91,7 @@ void LayOutThing(JsonLayout& layout, const Thing& t) {
 
 void LayOutLight(JsonLayout& layout, const Light& l) {
   layout.BeginObject();
-  layout.Key("position"), Point(layout, l.position);
-  layout.Key("intensity"), Doubles(layout, l.intensity);
-  layout.Key("rgb"), Doubles(layout, l.rgb);
-  layout.Key("range"), LayOutTypedValue(layout, l.range);
-  layout.Key("flags"), LayOutTypedValue(layout, l.flags);
-  layout.Key("layer"), LayOutTypedValue(layout, l.layer);
+  LayOutProperties(layout, l);
   layout.End();
 }
 

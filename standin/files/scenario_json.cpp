@@ -1,6 +1,10 @@
 #include "standin/files/scenario_json.h"
 
+#include <initializer_list>
 #include <string_view>
+#include <type_traits>
+#include <variant>
+#include <vector>
 
 #include "host/status.h"
 #include "standin/files/json_document.h"
@@ -34,6 +38,39 @@ void ForEach(const JsonAt& at, Read read) {
   for (std::size_t i = 0; i < size; ++i) read(at.Item(i));
 }
 
+// The keys of the model's plain properties, then `others`: the fields that
+// its object in a file may have.
+template <class Model>
+std::vector<std::string_view> KeysOf(std::initializer_list<std::string_view> others) {
+  std::vector<std::string_view> keys;
+  for (const Property<Model>& row : Model::Properties()) keys.push_back(row.key);
+  keys.insert(keys.end(), others.begin(), others.end());
+  return keys;
+}
+
+// Sets each plain property of the model that the object has, in their order.
+template <class Model>
+void TakeProperties(const JsonAt& at, Model& model) {
+  for (const Property<Model>& row : Model::Properties()) {
+    const std::optional<JsonAt> value = at.Optional(row.key);
+    if (!value) continue;
+    std::visit(
+        [&](auto field) {
+          auto& target = model.*field;
+          using T = std::remove_reference_t<decltype(target)>;
+          if constexpr (std::is_same_v<T, Variant>)
+            target = ParseTypedValue(*value);
+          else if constexpr (std::is_same_v<T, Vec3>)
+            target = Point(*value);
+          else if constexpr (std::is_same_v<typename T::value_type, double>)
+            target = value->template Doubles<std::tuple_size_v<T>>();
+          else
+            target = value->template Int32s<std::tuple_size_v<T>>();
+        },
+        row.field);
+  }
+}
+
 SurfaceVertex ParseSurfaceVertex(const JsonAt& at, const Sector& sector) {
   at.ExpectObject({"vertex", "uv", "light", "rgb"});
   SurfaceVertex v;
@@ -56,14 +93,9 @@ SurfaceVertex ParseSurfaceVertex(const JsonAt& at, const Sector& sector) {
 }
 
 Surface ParseSurface(const JsonAt& at, const Sector& sector) {
-  at.ExpectObject(
-      {"flags", "geo_light_tex", "material", "extra_light", "tx_scale", "normal", "vertices"});
+  at.ExpectObject(KeysOf<Surface>({"normal", "vertices"}));
   Surface s;
-  Take(at, "flags", s.flags, [](const JsonAt& v) { return v.Int32s<3>(); });
-  Take(at, "geo_light_tex", s.geo_light_tex, [](const JsonAt& v) { return v.Int32s<3>(); });
-  Take(at, "material", s.material, TypedValue);
-  Take(at, "extra_light", s.extra_light, TypedValue);
-  Take(at, "tx_scale", s.tx_scale, TypedValue);
+  TakeProperties(at, s);
   if (std::optional<JsonAt> normal = at.Optional("normal")) s.stored_normal = Point(*normal);
   if (std::optional<JsonAt> vertices = at.Optional("vertices"))
     ForEach(*vertices,
@@ -72,17 +104,9 @@ Surface ParseSurface(const JsonAt& at, const Sector& sector) {
 }
 
 Sector ParseSector(const JsonAt& at) {
-  at.ExpectObject({"flags", "ambient", "extra_light", "color_map", "tint", "sound", "volume",
-                   "layer", "vertices", "surfaces"});
+  at.ExpectObject(KeysOf<Sector>({"vertices", "surfaces"}));
   Sector s;
-  Take(at, "flags", s.flags, TypedValue);
-  Take(at, "ambient", s.ambient, TypedValue);
-  Take(at, "extra_light", s.extra_light, TypedValue);
-  Take(at, "color_map", s.color_map, TypedValue);
-  Take(at, "tint", s.tint, [](const JsonAt& v) { return v.Doubles<3>(); });
-  Take(at, "sound", s.sound, TypedValue);
-  Take(at, "volume", s.volume, TypedValue);
-  Take(at, "layer", s.layer, TypedValue);
+  TakeProperties(at, s);
   if (std::optional<JsonAt> vertices = at.Optional("vertices"))
     ForEach(*vertices, [&](const JsonAt& v) { s.vertices.push_back(Point(v)); });
   if (std::optional<JsonAt> surfaces = at.Optional("surfaces"))
@@ -91,12 +115,9 @@ Sector ParseSector(const JsonAt& at) {
 }
 
 Thing ParseThing(const JsonAt& at) {
-  at.ExpectObject({"template", "position", "orient", "layer", "values"});
+  at.ExpectObject(KeysOf<Thing>({"values"}));
   Thing t;
-  Take(at, "template", t.template_name, TypedValue);
-  Take(at, "position", t.position, Point);
-  Take(at, "orient", t.orient, Point);
-  Take(at, "layer", t.layer, TypedValue);
+  TakeProperties(at, t);
   if (std::optional<JsonAt> values = at.Optional("values")) {
     ForEach(*values, [&](const JsonAt& v) {
       v.ExpectArraySize(2);
@@ -107,14 +128,9 @@ Thing ParseThing(const JsonAt& at) {
 }
 
 Light ParseLight(const JsonAt& at) {
-  at.ExpectObject({"position", "intensity", "rgb", "range", "flags", "layer"});
+  at.ExpectObject(KeysOf<Light>({}));
   Light l;
-  Take(at, "position", l.position, Point);
-  Take(at, "intensity", l.intensity, [](const JsonAt& v) { return v.Doubles<2>(); });
-  Take(at, "rgb", l.rgb, [](const JsonAt& v) { return v.Doubles<3>(); });
-  Take(at, "range", l.range, TypedValue);
-  Take(at, "flags", l.flags, TypedValue);
-  Take(at, "layer", l.layer, TypedValue);
+  TakeProperties(at, l);
   return l;
 }
 
@@ -225,9 +241,8 @@ void ParseTarget(const JsonAt& at, std::string& object, std::string& member) {
   object = object_at.Text();
   std::string kind;
   if (!ParseObjectSelector(object, kind)) {
-    object_at.Fail(
-        "expected an object kind (App, Level, Sector, Surface, Thing, Light) or a label "
-        "such as \"Sector[2]\" or \"Surface[2,0]\"");
+    object_at.Fail("expected an object kind (" + ObjectKindNames() +
+                   ") or a label such as \"Sector[2]\" or \"Surface[2,0]\"");
   }
   const JsonAt member_at = at.Field("member");
   member = member_at.Text();

@@ -6,20 +6,18 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "host/variant.h"
+#include "standin/model/property.h"
+#include "standin/model/vec3.h"
 
 namespace standin {
 
 using host::Variant;
-
-struct Vec3 {
-  double x = 0, y = 0, z = 0;
-  friend bool operator==(const Vec3&, const Vec3&) = default;
-};
 
 // One vertex reference of a surface with its per-position attributes.
 struct SurfaceVertex {
@@ -37,6 +35,17 @@ struct Surface {
   Variant tx_scale = 1.0;
   std::optional<Vec3> stored_normal;  // else computed from the vertices
   std::vector<SurfaceVertex> vertices;
+
+  static std::span<const Property<Surface>> Properties() {
+    static const Property<Surface> rows[] = {
+        {"flags", "GetFlags", "SetFlags", "flags", &Surface::flags},
+        {"GeoLightTex", "GetGeoLightTex", "SetGeoLightTex", "geo_light_tex", &Surface::geo_light_tex},
+        {"material", "Material", "", "material", &Surface::material},
+        {"extra light", "ExtraLight", "", "extra_light", &Surface::extra_light},
+        {"texture scale", "TXScale", "", "tx_scale", &Surface::tx_scale},
+    };
+    return rows;
+  }
 };
 
 struct Sector {
@@ -50,6 +59,20 @@ struct Sector {
   Variant layer = std::int32_t{0};
   std::vector<Vec3> vertices;
   std::vector<Surface> surfaces;
+
+  static std::span<const Property<Sector>> Properties() {
+    static const Property<Sector> rows[] = {
+        {"flags", "Flags", "", "flags", &Sector::flags},
+        {"ambient", "Ambient", "", "ambient", &Sector::ambient},
+        {"extra light", "ExtraLight", "", "extra_light", &Sector::extra_light},
+        {"colour map", "ColorMap", "", "color_map", &Sector::color_map},
+        {"tint", "GetTint", "SetTint", "tint", &Sector::tint},
+        {"sound", "Sound", "", "sound", &Sector::sound},
+        {"volume", "Volume", "", "volume", &Sector::volume},
+        {"layer", "Layer", "", "layer", &Sector::layer},
+    };
+    return rows;
+  }
 };
 
 struct Thing {
@@ -58,6 +81,16 @@ struct Thing {
   Vec3 orient;
   Variant layer = std::int32_t{0};
   std::vector<std::pair<std::string, std::string>> values;  // name, text
+
+  static std::span<const Property<Thing>> Properties() {
+    static const Property<Thing> rows[] = {
+        {"template", "Template", "", "template", &Thing::template_name},
+        {"position", "GetXYZ", "SetXYZ", "position", &Thing::position, Copy::Reflected},
+        {"orientation", "GetOrient", "SetOrient", "orient", &Thing::orient},
+        {"layer", "Layer", "", "layer", &Thing::layer},
+    };
+    return rows;
+  }
 };
 
 struct Light {
@@ -67,6 +100,18 @@ struct Light {
   Variant range = 0.0;
   Variant flags = std::int32_t{0};
   Variant layer = std::int32_t{0};
+
+  static std::span<const Property<Light>> Properties() {
+    static const Property<Light> rows[] = {
+        {"position", "GetXYZ", "SetXYZ", "position", &Light::position, Copy::Reflected},
+        {"intensity", "GetIntensity", "SetIntensity", "intensity", &Light::intensity},
+        {"RGB", "GetRGB", "SetRGB", "rgb", &Light::rgb},
+        {"range", "Range", "", "range", &Light::range},
+        {"flags", "Flags", "", "flags", &Light::flags},
+        {"layer", "Layer", "", "layer", &Light::layer},
+    };
+    return rows;
+  }
 };
 
 struct Level {

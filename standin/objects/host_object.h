@@ -13,6 +13,9 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
 
 #include "host/dispatch.h"
 #include "host/member_ids.h"
@@ -147,6 +150,44 @@ Member<Object> Setter(std::string_view name, Write write) {
               write(o, a.Ints<N>(0));
             return Variant();
           }};
+}
+
+// The members of one plain property (standin/model/property.h): a property
+// member for a value of any type, else a Get/Set pair of methods.
+template <class Object, class Model>
+void AddPropertyMembers(const Property<Model>& row, std::vector<Member<Object>>& members) {
+  std::visit(
+      [&](auto field) {
+        using T = std::remove_reference_t<decltype(std::declval<Model&>().*field)>;
+        if constexpr (std::is_same_v<T, Variant>) {
+          members.push_back(AnyProperty<Object>(row.member, field));
+        } else if constexpr (std::is_same_v<T, Vec3>) {
+          members.push_back(Getter<Object>(row.member, [field](Object& o) {
+            const Vec3& p = o.model().*field;
+            return std::array<double, 3>{p.x, p.y, p.z};
+          }));
+          members.push_back(Setter<Object, double, 3>(row.setter, [field](Object& o, const auto& c) {
+            o.model().*field = Vec3{c[0], c[1], c[2]};
+          }));
+        } else {
+          members.push_back(
+              Getter<Object>(row.member, [field](Object& o) { return o.model().*field; }));
+          members.push_back(Setter<Object, typename T::value_type, std::tuple_size_v<T>>(
+              row.setter, [field](Object& o, const auto& v) { o.model().*field = v; }));
+        }
+      },
+      row.field);
+}
+
+// The member table of a kind: the members of its model's plain properties,
+// in their order, then `others`.
+template <class Object>
+std::vector<Member<Object>> WithProperties(std::vector<Member<Object>> others) {
+  using Model = std::remove_reference_t<decltype(std::declval<Object&>().model())>;
+  std::vector<Member<Object>> members;
+  for (const Property<Model>& row : Model::Properties()) AddPropertyMembers(row, members);
+  for (Member<Object>& m : others) members.push_back(std::move(m));
+  return members;
 }
 
 // A method that the host only traces ("Update").

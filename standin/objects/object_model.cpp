@@ -19,6 +19,26 @@ bool InTable(std::string_view member) {
   return false;
 }
 
+// Every kind: its name, the indices of one object's label ("Sector[2]": 1,
+// "Surface[2,0]": 2; none for the one App and Level) and its member table.
+struct Kind {
+  std::string_view name;
+  int indices;
+  bool (*has_member)(std::string_view member);
+};
+
+constexpr Kind kKinds[] = {
+    {"App", 0, InTable<AppObject>},         {"Level", 0, InTable<LevelObject>},
+    {"Sector", 1, InTable<SectorObject>},   {"Surface", 2, InTable<SurfaceObject>},
+    {"Thing", 1, InTable<ThingObject>},     {"Light", 1, InTable<LightObject>},
+};
+
+const Kind* FindKind(std::string_view name) {
+  for (const Kind& kind : kKinds)
+    if (kind.name == name) return &kind;
+  return nullptr;
+}
+
 // "2" or "2,0": `count` non-negative decimal integers separated by commas.
 bool IsIndexList(std::string_view text, int count) {
   int numbers = 0;
@@ -37,30 +57,28 @@ bool IsIndexList(std::string_view text, int count) {
 }  // namespace
 
 bool HasMember(std::string_view kind, std::string_view member) {
-  if (kind == "App") return InTable<AppObject>(member);
-  if (kind == "Level") return InTable<LevelObject>(member);
-  if (kind == "Sector") return InTable<SectorObject>(member);
-  if (kind == "Surface") return InTable<SurfaceObject>(member);
-  if (kind == "Thing") return InTable<ThingObject>(member);
-  if (kind == "Light") return InTable<LightObject>(member);
-  return false;
+  const Kind* found = FindKind(kind);
+  return found && found->has_member(member);
+}
+
+std::string ObjectKindNames() {
+  std::string names;
+  for (const Kind& kind : kKinds) names += (names.empty() ? "" : ", ") + std::string(kind.name);
+  return names;
 }
 
 bool ParseObjectSelector(std::string_view selector, std::string& kind) {
-  for (std::string_view k : {"App", "Level", "Sector", "Surface", "Thing", "Light"}) {
-    if (selector == k) {
-      kind = k;
-      return true;
-    }
+  if (const Kind* found = FindKind(selector)) {
+    kind = found->name;
+    return true;
   }
   const std::size_t open = selector.find('[');
   if (open == std::string_view::npos || selector.empty() || selector.back() != ']') return false;
-  const std::string_view name = selector.substr(0, open);
+  const Kind* found = FindKind(selector.substr(0, open));
+  if (!found || found->indices == 0) return false;
   const std::string_view inside = selector.substr(open + 1, selector.size() - open - 2);
-  const int indices = name == "Surface" ? 2 : 1;
-  if (name != "Sector" && name != "Surface" && name != "Thing" && name != "Light") return false;
-  if (!IsIndexList(inside, indices)) return false;
-  kind = name;
+  if (!IsIndexList(inside, found->indices)) return false;
+  kind = found->name;
   return true;
 }
 

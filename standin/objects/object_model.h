@@ -9,6 +9,9 @@ namespace standin {
 
 bool HasMember(std::string_view kind, std::string_view member);
 
+// The kinds' names as a list for messages: "App, Level, Sector, ...".
+std::string ObjectKindNames();
+
 // A selector names every object of a kind ("Sector") or one object by its
 // label ("Sector[2]", "Surface[2,0]", "Thing[1]", "Light[0]"). Returns false
 // for anything else; otherwise sets `kind`.

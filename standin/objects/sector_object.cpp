@@ -12,17 +12,7 @@ using SectorObj = SectorObject;
 Sector& SectorObject::model() const { return SectorAt(host_state().scenario.level, index_); }
 
 std::span<const Member<SectorObj>> SectorObject::Members() {
-  static const std::vector<Member<SectorObj>> members = {
-      AnyProperty<SectorObj>("Flags", &Sector::flags),
-      AnyProperty<SectorObj>("Ambient", &Sector::ambient),
-      AnyProperty<SectorObj>("ExtraLight", &Sector::extra_light),
-      AnyProperty<SectorObj>("ColorMap", &Sector::color_map),
-      AnyProperty<SectorObj>("Sound", &Sector::sound),
-      AnyProperty<SectorObj>("Volume", &Sector::volume),
-      AnyProperty<SectorObj>("Layer", &Sector::layer),
-      Getter<SectorObj>("GetTint", [](SectorObj& s) { return s.model().tint; }),
-      Setter<SectorObj, double, 3>("SetTint",
-                                   [](SectorObj& s, const auto& v) { s.model().tint = v; }),
+  static const std::vector<Member<SectorObj>> members = WithProperties<SectorObj>({
       {"NVertices", Shape::Property, 0,
        [](SectorObj& s, Arguments&) {
          return Variant(static_cast<std::int32_t>(s.model().vertices.size()));
@@ -59,7 +49,7 @@ std::span<const Member<SectorObj>> SectorObject::Members() {
              HandOut<SurfaceObject>(s.weak_host_state(), s.index(), surface));
        }},
       TracedOnly<SectorObj>("Update"),
-  };
+  });
   return members;
 }
 

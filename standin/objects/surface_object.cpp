@@ -30,16 +30,7 @@ SurfaceVertex& SurfaceObject::At(std::int32_t position) const {
 }
 
 std::span<const Member<SurfaceObj>> SurfaceObject::Members() {
-  static const std::vector<Member<SurfaceObj>> members = {
-      Getter<SurfaceObj>("GetFlags", [](SurfaceObj& s) { return s.model().flags; }),
-      Setter<SurfaceObj, std::int32_t, 3>(
-          "SetFlags", [](SurfaceObj& s, const auto& v) { s.model().flags = v; }),
-      Getter<SurfaceObj>("GetGeoLightTex", [](SurfaceObj& s) { return s.model().geo_light_tex; }),
-      Setter<SurfaceObj, std::int32_t, 3>(
-          "SetGeoLightTex", [](SurfaceObj& s, const auto& v) { s.model().geo_light_tex = v; }),
-      AnyProperty<SurfaceObj>("Material", &Surface::material),
-      AnyProperty<SurfaceObj>("ExtraLight", &Surface::extra_light),
-      AnyProperty<SurfaceObj>("TXScale", &Surface::tx_scale),
+  static const std::vector<Member<SurfaceObj>> members = WithProperties<SurfaceObj>({
       {"NVertices", Shape::Property, 0,
        [](SurfaceObj& s, Arguments&) {
          return Variant(static_cast<std::int32_t>(s.model().vertices.size()));
@@ -98,7 +89,7 @@ std::span<const Member<SurfaceObj>> SurfaceObject::Members() {
                            return Coords(SurfaceNormal(sector, s.model()));
                          }),
       TracedOnly<SurfaceObj>("Update"),
-  };
+  });
   return members;
 }
 

@@ -11,15 +11,7 @@ using ThingObj = ThingObject;
 Thing& ThingObject::model() const { return ThingAt(host_state().scenario.level, index_); }
 
 std::span<const Member<ThingObj>> ThingObject::Members() {
-  static const std::vector<Member<ThingObj>> members = {
-      AnyProperty<ThingObj>("Template", &Thing::template_name),
-      AnyProperty<ThingObj>("Layer", &Thing::layer),
-      Getter<ThingObj>("GetXYZ", [](ThingObj& t) { return Coords(t.model().position); }),
-      Setter<ThingObj, double, 3>(
-          "SetXYZ", [](ThingObj& t, const auto& p) { t.model().position = ToVec3(p); }),
-      Getter<ThingObj>("GetOrient", [](ThingObj& t) { return Coords(t.model().orient); }),
-      Setter<ThingObj, double, 3>("SetOrient",
-                                  [](ThingObj& t, const auto& p) { t.model().orient = ToVec3(p); }),
+  static const std::vector<Member<ThingObj>> members = WithProperties<ThingObj>({
       {"NValues", Shape::Property, 0,
        [](ThingObj& t, Arguments&) {
          return Variant(static_cast<std::int32_t>(t.model().values.size()));
@@ -37,7 +29,7 @@ std::span<const Member<ThingObj>> ThingObject::Members() {
          return Variant();
        }},
       TracedOnly<ThingObj>("Update"),
-  };
+  });
   return members;
 }
 

@@ -76,7 +76,7 @@ bool IsCrash(DWORD code) { return code >= 0xC0000000u; }
 }  // namespace
 
 RunOutcome RunPluginProgram(host::ObjectRef app, const std::string& program,
-                            std::chrono::seconds timeout) {
+                            std::chrono::seconds timeout, Rendezvous) {
   Apartment apartment;
   std::optional<com::ClassServer> server;
   try {

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <iostream>
+#include <limits>
 #include <list>
 #include <unordered_map>
 #include <vector>
@@ -41,8 +41,34 @@ constexpr std::size_t kKeptCapacity = 1u << 20;
 constexpr int kAcceptsPerRound = 64;
 // How long accepting rests after a failure that a retry would only repeat.
 constexpr int kAcceptPauseMs = 100;
+// How many messages of one connection are handled in its turn: one, so
+// that a client sending without pause has no more turns than one that
+// waits for each reply.
+constexpr int kMessagesPerTurn = 1;
+// The longest note written; a note is one line, well within what a pipe
+// takes in one write.
+constexpr std::size_t kMaxNoteBytes = 1024;
+
+using Clock = std::chrono::steady_clock;
+constexpr Clock::time_point kNever = Clock::time_point::max();
 
 [[noreturn]] void Fail(const std::string& what) { throw ServerError(what); }
+
+std::string Seconds(std::chrono::milliseconds time) {
+  if (time.count() % 1000 == 0) return std::to_string(time.count() / 1000) + " s";
+  return std::to_string(time.count()) + " ms";
+}
+
+// Writes a note on `fd` only if it takes it at once: a pipe that nobody
+// reads must not stop the server. A line within a pipe's atomic size is
+// written whole once the pipe has room for it.
+bool WriteAtOnce(int fd, std::string line) {
+  if (line.size() > kMaxNoteBytes) line.resize(kMaxNoteBytes);
+  if (line.empty() || line.back() != '\n') line += '\n';
+  pollfd polled{fd, POLLOUT, 0};
+  if (::poll(&polled, 1, 0) != 1 || (polled.revents & POLLOUT) == 0) return false;
+  return ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+}
 
 std::string ErrnoText() { return std::strerror(errno); }
 
@@ -162,6 +188,12 @@ struct SocketServer::Impl {
     std::size_t counted = 0;  // the part of `held` that is this connection's
     bool connected = false;
     bool closing = false;
+    // Whole messages wait in `input` for the connection's next turn.
+    bool ready = false;
+    // When the connection is closed unless it has made its handshake, or
+    // its unfinished message is whole, by then; and what it waits for.
+    Clock::time_point deadline = kNever;
+    const char* awaited = "";
     std::unordered_map<wire::Handle, Held> table;
     std::unordered_map<const host::Dispatch*, wire::Handle> by_object;
     std::vector<wire::Handle> fresh;  // sent in the reply being encoded
@@ -186,6 +218,10 @@ struct SocketServer::Impl {
   std::list<Connection> connections;
   bool accept_trouble_noted = false;
   std::chrono::steady_clock::time_point accept_paused_until;
+  // The notes of the current interval, those left out of it, and those
+  // that standard error did not take.
+  Clock::time_point notes_until;
+  std::size_t notes = 0, notes_left_out = 0, notes_not_taken = 0;
 
   std::atomic<bool> stop{false};
   std::atomic<bool> stop_when_idle{false};
@@ -195,12 +231,42 @@ struct SocketServer::Impl {
   std::atomic<std::size_t> held{0};
   std::atomic<std::size_t> replies{0};
 
-  void Log(const std::string& text) {
-    if (options.log) {
-      options.log(text);
-    } else {
-      std::cerr << "vokstandin: " << text << '\n';
+  void Emit(const std::string& text) {
+    if (options.log) return options.log(text);
+    std::string line = "vokstandin: " + text;
+    if (notes_not_taken > 0) {
+      line += " (" + std::to_string(notes_not_taken) +
+              " notes before this one were lost: standard error did not take them)";
     }
+    if (WriteAtOnce(options.note_fd, line)) {
+      notes_not_taken = 0;
+    } else {
+      ++notes_not_taken;
+    }
+  }
+
+  // Notes at most `note_burst` lines per interval, as journald limits a
+  // service's messages, and then how many it left out.
+  void Log(const std::string& text) {
+    const Clock::time_point now = Clock::now();
+    if (now >= notes_until) {
+      NoteLeftOut();
+      notes_until = now + options.note_interval;
+      notes = 0;
+    }
+    if (notes >= options.note_burst) {
+      ++notes_left_out;
+      return;
+    }
+    ++notes;
+    Emit(text);
+  }
+
+  void NoteLeftOut() {
+    if (notes_left_out == 0) return;
+    Emit(std::to_string(notes_left_out) + " more notes about clients left out (at most " +
+         std::to_string(options.note_burst) + " per " + Seconds(options.note_interval) + ")");
+    notes_left_out = 0;
   }
 
   void Wake() {
@@ -211,8 +277,10 @@ struct SocketServer::Impl {
 
   void Bind() {
     try {
-      host::posix::PrepareDirectory(host::posix::RendezvousDirectory());
-      path = host::posix::SocketPath(prog_id);
+      const std::string directory =
+          options.directory.empty() ? host::posix::RendezvousDirectory() : options.directory;
+      host::posix::PrepareDirectory(directory);
+      path = host::posix::SocketPath(directory, prog_id);
     } catch (const host::posix::RendezvousError& e) {
       Fail(e.what());
     }
@@ -340,16 +408,54 @@ struct SocketServer::Impl {
         Refuse(std::move(fd), not_this_user);
         continue;
       }
-      if (connections.size() >= options.max_connections) {
+      if (connections.size() >= options.max_connections && !DisplaceOneWithoutHandshake()) {
         NoteOnce("refusing connections: " + std::to_string(connections.size()) +
                  " are open, as many as this host serves at once");
         Refuse(std::move(fd), too_busy);
         continue;
       }
       accept_trouble_noted = false;
-      connections.emplace_back(*this, std::move(fd));
-      ++open;
+      Connection& connection = connections.emplace_back(*this, std::move(fd));
+      connection.deadline = Clock::now() + options.handshake_timeout;
+      connection.awaited = "its handshake";
+      open = connections.size();
     }
+  }
+
+  // With every place taken, the oldest connection that has made no
+  // handshake yet makes room for a new one, so that connections that say
+  // nothing cannot keep a plug-in out. Runs between rounds, when no
+  // connection is being served.
+  bool DisplaceOneWithoutHandshake() {
+    const auto oldest = std::find_if(connections.begin(), connections.end(),
+                                     [](const Connection& c) { return !c.connected; });
+    if (oldest == connections.end()) return false;
+    Log("closed the oldest connection that had made no handshake, to make room for a new one");
+    Refuse(std::move(oldest->fd), too_busy);
+    connections.erase(oldest);
+    return true;
+  }
+
+  // Closes the connections whose time to make their handshake, or to send
+  // the rest of a message, is over; gives the time of the next such end.
+  Clock::time_point CloseOverdue() {
+    const Clock::time_point now = Clock::now();
+    Clock::time_point next = kNever;
+    for (Connection& c : connections) {
+      if (c.closing) continue;
+      if (c.deadline > now) {
+        next = std::min(next, c.deadline);
+        continue;
+      }
+      const std::chrono::milliseconds allowed =
+          c.connected ? options.message_timeout : options.handshake_timeout;
+      const std::string why = "no " + std::string(c.connected ? "whole message" : "handshake") +
+                              " within " + Seconds(allowed);
+      Log("closed a connection that sent " + why);
+      Send(c, ProtocolFailure(why));
+      c.closing = true;
+    }
+    return next;
   }
 
   // Counts what a connection holds now into `held`.
@@ -477,6 +583,7 @@ struct SocketServer::Impl {
       return Send(connection, FailureOf(std::current_exception()));
     }
     connection.connected = true;
+    connection.deadline = kNever;
     Send(connection, wire::ConnectedReply{handle, root->DeclaredType()});
   }
 
@@ -505,9 +612,9 @@ struct SocketServer::Impl {
     Send(connection, reply);
   }
 
-  // Reads what has arrived and handles every whole message in it. One read
-  // per wake-up, so that a client that never stops sending cannot keep the
-  // others waiting.
+  // Reads what has arrived and handles the first whole message in it: its
+  // turn. One read per turn, so that a client that never stops sending
+  // cannot keep the others waiting.
   void OnReadable(Connection& connection) {
     char chunk[kReadChunk];
     ssize_t n;
@@ -524,21 +631,35 @@ struct SocketServer::Impl {
     }
   }
 
+  // The length of the whole message at the start of `input`, or 0 while
+  // it is not whole yet.
+  static std::size_t WholeMessage(std::string_view input) {
+    if (input.size() < wire::kPrefixSize) return 0;
+    std::uint32_t length = 0;
+    try {
+      length = wire::PayloadLength(input);
+    } catch (const wire::WireError& e) {
+      throw Malformed(e.what());
+    }
+    if (input.size() - wire::kPrefixSize < length) return 0;
+    return wire::kPrefixSize + length;
+  }
+
+  // The connection's turn: its first whole messages, up to
+  // kMessagesPerTurn of them. Whether more wait is kept for the next
+  // round, and a message begun and not whole must be whole in time.
   void HandleWholeMessages(Connection& connection) {
     std::size_t at = 0;
     try {
-      while (!connection.closing && connection.input.size() - at >= wire::kPrefixSize) {
+      for (int handled = 0; handled < kMessagesPerTurn && !connection.closing; ++handled) {
         const std::string_view rest = std::string_view(connection.input).substr(at);
-        std::uint32_t length = 0;
-        try {
-          length = wire::PayloadLength(rest);
-        } catch (const wire::WireError& e) {
-          throw Malformed(e.what());
-        }
-        if (rest.size() - wire::kPrefixSize < length) break;
-        Handle(connection, rest.substr(wire::kPrefixSize, length));
-        at += wire::kPrefixSize + length;
+        const std::size_t size = WholeMessage(rest);
+        if (size == 0) break;
+        Handle(connection, rest.substr(wire::kPrefixSize, size - wire::kPrefixSize));
+        at += size;
       }
+      connection.ready =
+          !connection.closing && WholeMessage(std::string_view(connection.input).substr(at)) > 0;
     } catch (const Malformed& e) {
       Log(std::string("closed a connection that sent a malformed message: ") + e.what());
       Send(connection, ProtocolFailure(e.what()));
@@ -549,26 +670,55 @@ struct SocketServer::Impl {
     connection.input.erase(0, at);
     ReleaseIfLarge(connection.input);
     Recount(connection);
+    if (!connection.connected) return;  // the handshake's own time runs on
+    if (connection.input.empty() || connection.ready) {
+      connection.deadline = kNever;
+    } else if (at > 0 || connection.deadline == kNever) {
+      connection.deadline = Clock::now() + options.message_timeout;  // a message begun
+    }
   }
 
-  bool Done() const { return stop || (stop_when_idle && connections.empty()); }
+  // Counted once the closed ones are gone, objects and all.
+  void RemoveClosed() {
+    connections.remove_if([](const Connection& c) { return c.closing; });
+    open = connections.size();
+  }
+
+  // Connections that have made no handshake do not hold the serving open.
+  bool Done() const {
+    if (stop) return true;
+    if (!stop_when_idle) return false;
+    return std::none_of(connections.begin(), connections.end(),
+                        [](const Connection& c) { return c.connected && !c.closing; });
+  }
 
   void Serve() {
     std::vector<pollfd> polled;
     while (!Done()) {
+      // Those whose time is over go before the round.
+      Clock::time_point wake_at = CloseOverdue();
+      RemoveClosed();
       polled.clear();
       polled.push_back({wake_read.get(), POLLIN, 0});
       const bool paused = AcceptPaused();
       polled.push_back({paused ? -1 : listener.get(), POLLIN, 0});
+      bool any_ready = false;
       for (Connection& c : connections) {
-        const short events = c.pending() > 0 ? POLLIN | POLLOUT : POLLIN;
+        // A connection with whole messages waiting reads no more until
+        // they have had their turns.
+        short events = c.ready ? 0 : POLLIN;
+        if (c.pending() > 0) events |= POLLOUT;
+        any_ready = any_ready || c.ready;
         polled.push_back({c.fd.get(), events, 0});
       }
+      if (paused) wake_at = std::min(wake_at, accept_paused_until);
       int timeout_ms = -1;
-      if (paused) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-            accept_paused_until - std::chrono::steady_clock::now());
-        timeout_ms = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 1));
+      if (any_ready) {
+        timeout_ms = 0;
+      } else if (wake_at != kNever) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(wake_at - Clock::now());
+        timeout_ms = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(
+            left.count(), 1, std::numeric_limits<int>::max()));
       }
       if (::poll(polled.data(), polled.size(), timeout_ms) < 0) {
         if (errno == EINTR) continue;
@@ -584,13 +734,16 @@ struct SocketServer::Impl {
       for (Connection& c : connections) {
         if (i >= polled.size()) break;
         const short revents = polled[i++].revents;
-        if (revents == 0 || c.closing) continue;
+        if (c.closing) continue;
         if (c.pending() > 0 && (revents & (POLLOUT | POLLERR | POLLHUP)) != 0) Flush(c);
-        if (!c.closing && (revents & (POLLIN | POLLERR | POLLHUP)) != 0) OnReadable(c);
+        if (c.closing) continue;
+        if (c.ready) {
+          HandleWholeMessages(c);
+        } else if ((revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
+          OnReadable(c);
+        }
       }
-      // Counted once the closed ones are gone, objects and all.
-      connections.remove_if([](const Connection& c) { return c.closing; });
-      open = connections.size();
+      RemoveClosed();
       if (polled[1].revents != 0) Accept();
     }
   }
@@ -610,6 +763,7 @@ SocketServer::SocketServer(std::string prog_id, host::ObjectRef root, ServerOpti
 }
 
 SocketServer::~SocketServer() {
+  impl_->NoteLeftOut();
   impl_->connections.clear();
   impl_->listener.reset();
   impl_->Unbind();

@@ -9,23 +9,35 @@
 // time it was sent, or disconnects. Peers of another user are refused, and a
 // malformed message is answered with an error and its connection closed.
 //
-// Nothing a client does can stall the loop or use up the host: sockets never
-// block (a reply that the client does not take at once waits in the
-// connection's buffer), and what the connections may hold is capped:
-//   - at most `max_connections` are open; one more is told that the server
-//     is too busy and closed at once, and so is one that arrives when the
-//     process has no descriptor left for it;
+// Nothing a client does can stall the loop, use up the host or keep the
+// others waiting:
+//   - sockets never block (a reply that the client does not take at once
+//     waits in the connection's buffer), and neither do the notes on
+//     standard error: a note that standard error does not take at once is
+//     left out and counted;
+//   - each connection has one message handled per turn, in turn with the
+//     others, however many it has sent;
+//   - a connection must make its handshake within `handshake_timeout` of
+//     being accepted, and a message once begun must be whole within
+//     `message_timeout`; else it is told so and closed;
+//   - at most `max_connections` are open; when all are, a new one takes
+//     the place of the oldest that has made no handshake yet, and where
+//     every one has, it is told that the server is too busy and closed at
+//     once, as is one that arrives when the process has no descriptor left;
 //   - a connection whose waiting replies pass `max_pending_reply_bytes` is
 //     dropped;
 //   - unfinished requests and waiting replies of all connections together
 //     may take `max_held_bytes`; past that the connection holding the most
-//     is dropped.
+//     is dropped;
+//   - at most `note_burst` notes go out per `note_interval`; the rest are
+//     counted, and the count is noted when the interval is over.
 #pragma once
 
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -50,16 +62,30 @@ class ServerError : public std::runtime_error {
 inline constexpr std::size_t kMaxConnections = 64;
 inline constexpr std::size_t kMaxPendingReplyBytes = 32u << 20;
 inline constexpr std::size_t kMaxHeldBytes = 64u << 20;
+// A client on this machine makes its handshake and sends a message within
+// microseconds; ten seconds leaves room for a machine under load.
+inline constexpr std::chrono::milliseconds kHandshakeTimeout = std::chrono::seconds(10);
+inline constexpr std::chrono::milliseconds kMessageTimeout = std::chrono::seconds(10);
+inline constexpr std::size_t kNoteBurst = 20;
+inline constexpr std::chrono::milliseconds kNoteInterval = std::chrono::seconds(10);
 
 struct ServerOptions {
+  // The directory of the socket; host::posix::RendezvousDirectory(), the
+  // user's shared one, when empty.
+  std::string directory;
   // Peers whose credentials name another user are refused.
   uid_t allowed_uid = ::geteuid();
   std::size_t max_connections = kMaxConnections;
   std::size_t max_pending_reply_bytes = kMaxPendingReplyBytes;
   std::size_t max_held_bytes = kMaxHeldBytes;
-  // Where notes about refused or dropped connections go; by default
-  // standard error, prefixed "vokstandin: ".
+  std::chrono::milliseconds handshake_timeout = kHandshakeTimeout;
+  std::chrono::milliseconds message_timeout = kMessageTimeout;
+  std::size_t note_burst = kNoteBurst;
+  std::chrono::milliseconds note_interval = kNoteInterval;
+  // Where notes about refused or dropped connections go: to `log` when it
+  // is set, else one line each, prefixed "vokstandin: ", to `note_fd`.
   std::function<void(std::string_view)> log;
+  int note_fd = STDERR_FILENO;
 };
 
 class SocketServer {
@@ -74,7 +100,8 @@ class SocketServer {
   SocketServer(const SocketServer&) = delete;
   SocketServer& operator=(const SocketServer&) = delete;
 
-  // Serves until Stop(), or until StopWhenIdle() and no connection is open.
+  // Serves until Stop(), or until StopWhenIdle() and no connection that has
+  // made its handshake is open.
   void Serve();
 
   // Both may be called from any thread, before or during Serve().

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
+#include <variant>
 
 #include "host/convert.h"
 #include "standin/model/newell_normal.h"
@@ -69,6 +71,34 @@ void SameNumbers(Faults& faults, const std::string& what, const Array& source, c
   faults.Same(what, source, copy, ShowNumbers(source), ShowNumbers(copy));
 }
 
+// Each plain property of the copy against the source's, by its copy rule,
+// `where` (with a space) before its name.
+template <class Model>
+void CheckProperties(Faults& faults, const std::string& where, const Model& source,
+                     const Model& copy) {
+  for (const Property<Model>& row : Model::Properties()) {
+    const std::string what = where + std::string(row.name);
+    std::visit(
+        [&](auto field) {
+          const auto& from = source.*field;
+          const auto& to = copy.*field;
+          using T = std::remove_cvref_t<decltype(from)>;
+          if constexpr (std::is_same_v<T, Variant>) {
+            faults.Same(what, from, to);
+          } else if constexpr (std::is_same_v<T, Vec3>) {
+            if (row.copy == Copy::Reflected)
+              faults.Reflected(what, from, to);
+            else
+              SameNumbers(faults, what, std::array{from.x, from.y, from.z},
+                          std::array{to.x, to.y, to.z});
+          } else {
+            SameNumbers(faults, what, from, to);
+          }
+        },
+        row.field);
+  }
+}
+
 bool SameDirection(const Vec3& a, const Vec3& b) {
   return std::abs(a.x - b.x) <= kDirection && std::abs(a.y - b.y) <= kDirection &&
          std::abs(a.z - b.z) <= kDirection;
@@ -85,11 +115,7 @@ std::string LightAsInt(const Variant& light) {
 
 void CheckSurface(Faults& faults, const std::string& where, const Surface& source,
                   const Surface& copy, std::size_t& references) {
-  SameNumbers(faults, where + " flags", source.flags, copy.flags);
-  SameNumbers(faults, where + " GeoLightTex", source.geo_light_tex, copy.geo_light_tex);
-  faults.Same(where + " material", source.material, copy.material);
-  faults.Same(where + " extra light", source.extra_light, copy.extra_light);
-  faults.Same(where + " texture scale", source.tx_scale, copy.tx_scale);
+  CheckProperties(faults, where + " ", source, copy);
   const std::size_t n = source.vertices.size();
   if (copy.vertices.size() != n) {
     faults.Add(where + " has " + std::to_string(copy.vertices.size()) +
@@ -122,14 +148,7 @@ bool WithinRounding(double a, double b, double size) {
 
 CopyCheck CheckSectorCopy(const Plane& plane, const Sector& source, const Sector& copy) {
   Faults faults(plane);
-  faults.Same("flags", source.flags, copy.flags);
-  faults.Same("ambient", source.ambient, copy.ambient);
-  faults.Same("extra light", source.extra_light, copy.extra_light);
-  faults.Same("colour map", source.color_map, copy.color_map);
-  SameNumbers(faults, "tint", source.tint, copy.tint);
-  faults.Same("sound", source.sound, copy.sound);
-  faults.Same("volume", source.volume, copy.volume);
-  faults.Same("layer", source.layer, copy.layer);
+  CheckProperties(faults, "", source, copy);
   if (copy.vertices.size() != source.vertices.size()) {
     faults.Add("the copy has " + std::to_string(copy.vertices.size()) + " vertices, the source " +
                std::to_string(source.vertices.size()));
@@ -165,11 +184,7 @@ CopyCheck CheckSectorCopy(const Plane& plane, const Sector& source, const Sector
 
 CopyCheck CheckThingCopy(const Plane& plane, const Thing& source, const Thing& copy) {
   Faults faults(plane);
-  faults.Same("template", source.template_name, copy.template_name);
-  faults.Reflected("position", source.position, copy.position);
-  SameNumbers(faults, "orientation", std::array{source.orient.x, source.orient.y, source.orient.z},
-              std::array{copy.orient.x, copy.orient.y, copy.orient.z});
-  faults.Same("layer", source.layer, copy.layer);
+  CheckProperties(faults, "", source, copy);
   std::size_t frames = 0;
   if (copy.values.size() != source.values.size()) {
     faults.Add("the copy has " + std::to_string(copy.values.size()) + " values, the source " +
@@ -204,12 +219,7 @@ CopyCheck CheckThingCopy(const Plane& plane, const Thing& source, const Thing& c
 
 CopyCheck CheckLightCopy(const Plane& plane, const Light& source, const Light& copy) {
   Faults faults(plane);
-  faults.Reflected("position", source.position, copy.position);
-  SameNumbers(faults, "intensity", source.intensity, copy.intensity);
-  SameNumbers(faults, "RGB", source.rgb, copy.rgb);
-  faults.Same("range", source.range, copy.range);
-  faults.Same("flags", source.flags, copy.flags);
-  faults.Same("layer", source.layer, copy.layer);
+  CheckProperties(faults, "", source, copy);
   return {"position, intensity, colour, range", faults.take()};
 }
 

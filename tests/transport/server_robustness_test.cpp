@@ -1,5 +1,6 @@
 // The socket server against clients that break the rules: each is answered
 // with an error and dropped, and the others go on being served.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -51,12 +52,12 @@ class LogLines {
       lines_.emplace_back(line);
     };
   }
-  bool Contains(std::string_view part) {
+  bool Contains(std::string_view part) { return Count(part) > 0; }
+  std::size_t Count(std::string_view part) {
     std::lock_guard lock(mutex_);
-    for (const std::string& line : lines_) {
-      if (line.find(part) != std::string::npos) return true;
-    }
-    return false;
+    std::size_t count = 0;
+    for (const std::string& line : lines_) count += line.find(part) != std::string::npos;
+    return count;
   }
 
  private:
@@ -95,6 +96,69 @@ TEST(ServerRobustness, MalformedMessagesAreAnsweredAndOnlyTheirSenderIsDropped) 
   EXPECT_TRUE(log.Contains("malformed message"));
   AutoObject newcomer(host::backend::CreateLocalServerObject(kProgId));
   EXPECT_EQ(newcomer.read("Version"), Variant(0.9));
+}
+
+// Sends a malformed message on a connection of its own and waits until the
+// server has answered it.
+void SendMalformed(const std::string& path) {
+  RawClient raw(path);
+  raw.Send(std::string(4, '\0'));  // a message of no bytes
+  ASSERT_TRUE(raw.Receive().has_value());
+}
+
+// A standard error that nobody reads (a pipe left full) does not stop the
+// server: notes it does not take at once are left out, and the next note
+// that it takes says how many.
+TEST(ServerRobustness, AStandardErrorThatNobodyReadsDoesNotStopTheServer) {
+  harness::TempRuntimeDir runtime;
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  host::posix::UniqueFd read_end(ends[0]), write_end(ends[1]);
+  // Filled without waiting, then made to block again, as a terminal's
+  // pipe does for its writer.
+  const int flags = ::fcntl(write_end.get(), F_GETFL);
+  ::fcntl(write_end.get(), F_SETFL, flags | O_NONBLOCK);
+  const std::string block(4096, 'x');
+  while (::write(write_end.get(), block.data(), block.size()) > 0) {
+  }
+  ::fcntl(write_end.get(), F_SETFL, flags);
+
+  standin::ServerOptions options;
+  options.note_fd = write_end.get();
+  options.note_burst = 1000000;
+  ServedHost served(MakeTestHost(std::make_shared<std::atomic<int>>(0)), options);
+  for (int i = 0; i < 300; ++i) SendMalformed(served.server().socket_path());
+  AutoObject app(host::backend::CreateLocalServerObject(kProgId));
+  EXPECT_EQ(app.read("Version"), Variant(0.9));
+
+  std::string notes(1 << 20, '\0');
+  ::fcntl(read_end.get(), F_SETFL, ::fcntl(read_end.get(), F_GETFL) | O_NONBLOCK);
+  while (::read(read_end.get(), notes.data(), notes.size()) > 0) {
+  }
+  SendMalformed(served.server().socket_path());
+  const ssize_t n = ::read(read_end.get(), notes.data(), notes.size());
+  ASSERT_GT(n, 0);
+  notes.resize(static_cast<std::size_t>(n));
+  EXPECT_NE(notes.find("vokstandin: closed a connection that sent a malformed message"),
+            std::string::npos)
+      << notes;
+  EXPECT_NE(notes.find("(300 notes before this one were lost"), std::string::npos) << notes;
+}
+
+// At most so many notes an interval; how many were left out is noted when
+// it is over, or when the server ends.
+TEST(ServerRobustness, NotesAreLimitedPerInterval) {
+  harness::TempRuntimeDir runtime;
+  LogLines log;
+  {
+    standin::ServerOptions options = Options(log);
+    options.note_burst = 3;
+    options.note_interval = std::chrono::hours(1);
+    ServedHost served(MakeTestHost(std::make_shared<std::atomic<int>>(0)), options);
+    for (int i = 0; i < 10; ++i) SendMalformed(served.server().socket_path());
+    EXPECT_EQ(log.Count("malformed message"), 3u);
+  }
+  EXPECT_TRUE(log.Contains("7 more notes about clients left out (at most 3 per 3600 s)"));
 }
 
 TEST(ServerRobustness, PeersOfAnotherUserAreRefused) {
@@ -193,10 +257,9 @@ TEST(ServerRobustness, ConnectionsBeyondTheCapAreRefusedAtOnce) {
   std::vector<std::unique_ptr<RawClient>> held;
   for (std::size_t i = 0; i < standin::kMaxConnections; ++i) {
     held.push_back(std::make_unique<RawClient>(path));
+    held.back()->Connect();
   }
-  ASSERT_TRUE(Eventually([&] {
-    return served.server().open_connections() == standin::kMaxConnections;
-  }));
+  ASSERT_EQ(served.server().open_connections(), standin::kMaxConnections);
 
   // Told so at once, not left to wait for the reply timeout.
   host::posix::SetReplyTimeout(std::chrono::seconds(30));
@@ -209,7 +272,119 @@ TEST(ServerRobustness, ConnectionsBeyondTheCapAreRefusedAtOnce) {
   // Room again once one of them goes.
   held.pop_back();
   EXPECT_TRUE(Eventually([&] { return ConnectStatus() == 0; }));
-  held.front()->Connect();  // those held are served all along
+  EXPECT_EQ(EchoOf(*held.front(), 1), 102u);  // those held are served all along
+}
+
+// Connections that say nothing cannot keep a plug-in out: with every place
+// taken by them, a new one takes the place of the oldest.
+TEST(ServerRobustness, ConnectionsWithoutAHandshakeMakeRoomForANewOne) {
+  harness::TempRuntimeDir runtime;
+  LogLines log;
+  ServedHost served(MakeTestHost(std::make_shared<std::atomic<int>>(0)), Options(log));
+  const std::string path = served.server().socket_path();
+  RawClient served_one(path);
+  served_one.Connect();
+  std::vector<std::unique_ptr<RawClient>> silent;
+  for (std::size_t i = 1; i < standin::kMaxConnections; ++i) {
+    silent.push_back(std::make_unique<RawClient>(path));
+  }
+  ASSERT_TRUE(Eventually([&] {
+    return served.server().open_connections() == standin::kMaxConnections;
+  }));
+
+  EXPECT_EQ(ConnectStatus(), 0);
+  EXPECT_TRUE(log.Contains("closed the oldest connection that had made no handshake"));
+  // The oldest silent one has gone, told that the host is busy; the one
+  // that made its handshake stays served.
+  const std::optional<wire::Reply> told = silent.front()->Receive();
+  ASSERT_TRUE(told.has_value());
+  EXPECT_EQ(std::get<wire::FailedReply>(*told).status, host::kStatusServerTooBusy);
+  EXPECT_FALSE(silent.front()->Receive().has_value());
+  EXPECT_EQ(EchoOf(served_one, 1), 102u);
+}
+
+// A connection that makes no handshake, or stops in the middle of a
+// message, is told so and closed once its time is over; one that has made
+// its handshake and is between messages is left alone.
+TEST(ServerRobustness, SilentAndHalfSentConnectionsAreClosedAfterTheirTime) {
+  harness::TempRuntimeDir runtime;
+  LogLines log;
+  standin::ServerOptions options = Options(log);
+  options.handshake_timeout = std::chrono::milliseconds(50);
+  options.message_timeout = std::chrono::milliseconds(50);
+  ServedHost served(MakeTestHost(std::make_shared<std::atomic<int>>(0)), options);
+  const std::string path = served.server().socket_path();
+
+  RawClient between_messages(path);
+  between_messages.Connect();
+  RawClient silent(path);
+  RawClient half_connect(path);
+  half_connect.Send(std::string("\x20\x00\x00\x00\x01", 5));
+  RawClient half_message(path);
+  half_message.Connect();
+  half_message.Send(std::string("\x00\x00\x00\x01", 4));  // 16 MiB announced, none sent
+  struct Case {
+    const char* name;
+    RawClient& client;
+    const char* told;
+  };
+  for (const Case& c : {Case{"silent", silent, "no handshake within 50 ms"},
+                        Case{"half a connect", half_connect, "no handshake within 50 ms"},
+                        Case{"half a message", half_message, "no whole message within 50 ms"}}) {
+    const std::optional<wire::Reply> reply = c.client.Receive();
+    ASSERT_TRUE(reply.has_value()) << c.name;
+    const auto& failed = std::get<wire::FailedReply>(*reply);
+    EXPECT_EQ(failed.status, host::kStatusProtocolError) << c.name;
+    EXPECT_NE(failed.description.find(c.told), std::string::npos) << c.name << ": " << failed.description;
+    EXPECT_FALSE(c.client.Receive().has_value()) << c.name;
+  }
+  EXPECT_TRUE(log.Contains("closed a connection that sent no handshake within 50 ms"));
+  EXPECT_EQ(EchoOf(between_messages, 1), 102u);
+  EXPECT_EQ(served.server().open_connections(), 1u);
+}
+
+// Every connection has one message handled in its turn: a client that has
+// sent a thousand calls at once has the first of them answered before the
+// single call of another client waits its turn behind the rest.
+TEST(ServerRobustness, EachConnectionHasOneMessageHandledInItsTurn) {
+  harness::TempRuntimeDir runtime;
+  auto root = std::make_shared<FakeObject>(std::make_shared<std::atomic<int>>(0));
+  std::vector<int> order;
+  root->Add("Note", [&](host::CallForm, std::span<host::Arg> args) {
+    order.push_back(static_cast<int>(args[0].value.signed_value()));
+    return Variant();
+  });
+  host::MemberId note = 0;
+  ASSERT_TRUE(root->Lookup("Note", note));
+  // The calls in one piece: a socket not yet accepted takes that much.
+  auto calls = [&](RawClient& client, int first, int count) {
+    struct : wire::ObjectMap {
+      wire::Handle ToHandle(const host::ObjectRef&) override { return 0; }
+      host::ObjectRef FromHandle(wire::Handle, std::string_view) override { return nullptr; }
+    } no_objects;
+    std::string frames;
+    for (int i = first; i < first + count; ++i) {
+      std::vector<host::Arg> args{{Variant(i), host::Passing::ByValue}};
+      frames += wire::EncodeRequest(wire::InvokeRequest{1, note, host::CallForm::Call, args},
+                                    no_objects);
+    }
+    client.Send(frames);
+  };
+  // Both have sent everything before the server takes its first turn.
+  standin::SocketServer server(kProgId, root);
+  RawClient busy(server.socket_path()), other(server.socket_path());
+  busy.Send(wire::ConnectRequest{wire::kMagic, wire::kVersion, kProgId});
+  calls(busy, 1, 1000);
+  other.Send(wire::ConnectRequest{wire::kMagic, wire::kVersion, kProgId});
+  calls(other, -1, 1);
+  std::thread serving([&] { server.Serve(); });
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(other.Receive().has_value());
+  server.Stop();
+  serving.join();
+  const auto at = std::find(order.begin(), order.end(), -1);
+  ASSERT_NE(at, order.end());
+  EXPECT_LE(at - order.begin(), 1) << "the other client's call came after " << (at - order.begin())
+                                   << " of the busy one's";
 }
 
 TEST(ServerRobustness, TheConnectionHoldingTheMostGoesWhenAllTogetherHoldTooMuch) {

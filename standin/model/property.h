@@ -1,0 +1,43 @@
+// The plain properties of a kind of object (a sector's flags, a light's
+// position, ...), one row each: what the copy checks call it, the members
+// that read and write it, its key in the files, the field that holds it and
+// how a copy must carry it. The automation objects' member tables, the
+// scenario and result files and the copy checks are all made from these
+// rows, so that a property is added in one place: its field and its row.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <variant>
+
+#include "host/variant.h"
+#include "standin/model/vec3.h"
+
+namespace standin {
+
+using host::Variant;
+
+// How a copy carries a property: exactly as the source has it, type and
+// all; or, for a point, reflected across the mirror plane.
+enum class Copy { Same, Reflected };
+
+// The field of a property. A Variant is a property of any type, kept as it
+// was written and read by one property member ("Flags"); the others are
+// read and written by a pair of methods ("GetTint", "SetTint") that pass
+// their numbers by reference and by value.
+template <class Model>
+using Field = std::variant<Variant Model::*, Vec3 Model::*, std::array<double, 2> Model::*,
+                           std::array<double, 3> Model::*, std::array<std::int32_t, 3> Model::*>;
+
+template <class Model>
+struct Property {
+  std::string_view name;    // as the copy checks name it: "extra light"
+  std::string_view member;  // the property member, or the pair's getter: "ExtraLight", "GetTint"
+  std::string_view setter;  // the pair's setter, "SetTint"; empty for a property member
+  std::string_view key;     // in the files: "extra_light"
+  Field<Model> field;
+  Copy copy = Copy::Same;
+};
+
+}  // namespace standin
