@@ -139,6 +139,12 @@ std::string DecimalText(const DecimalParts& d) {
   return text;
 }
 
+Variant::Variant(const Variant& other) = default;
+Variant::Variant(Variant&& other) noexcept = default;
+Variant& Variant::operator=(const Variant& other) = default;
+Variant& Variant::operator=(Variant&& other) noexcept = default;
+Variant::~Variant() = default;
+
 bool operator==(const Variant& a, const Variant& b) {
   if (a.type_ != b.type_) return false;
   if (a.IsArray()) return a.elements() == b.elements();

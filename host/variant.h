@@ -72,6 +72,15 @@ bool FromTypeName(const std::string& name, VarType& type);
 class Variant {
  public:
   Variant() = default;  // Empty
+  // Copied, moved and destroyed out of line: a value has several parts to
+  // let go of, and the plug-in's call lines make and drop many values, so
+  // that code inlined at each of them would crowd the processor's
+  // instruction cache.
+  Variant(const Variant& other);
+  Variant(Variant&& other) noexcept;
+  Variant& operator=(const Variant& other);
+  Variant& operator=(Variant&& other) noexcept;
+  ~Variant();
   Variant(std::int32_t value) : type_(VarType::I4), int_(value) {}
   Variant(double value) : type_(VarType::R8), real_(value) {}
   Variant(bool value) : type_(VarType::Bool), int_(value ? -1 : 0) {}

@@ -8,6 +8,8 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "host/auto_object.h"
 #include "host/utf16_text.h"
@@ -232,6 +234,42 @@ TEST_P(ComDispatchTest, MembersAreLookedUpOncePerObjectOrDeclaredType) {
   for (int i = 0; i < 3; ++i) object_.read("Child").call("Echo", i);
   EXPECT_EQ(recorder_->last_child->lookups, 0) << "the id came with the type";
   EXPECT_EQ(recorder_->last_child->invocations.size(), 1u);
+}
+
+// Whether the application object declares a type tells whether the host's
+// other objects are asked for theirs. Without it they are not, even where
+// they would declare one: they share ids by identity, each asked once, and
+// every call still reaches its member.
+TEST_P(ComDispatchTest, OtherObjectsAreAskedForTypesOnlyWhereTheApplicationDeclaresOne) {
+  auto* held = dynamic_cast<host::com::ComDispatch*>(object_.ref().get());
+  ASSERT_NE(held, nullptr);
+  for (const std::string app_type : {"", "App"}) {
+    SCOPED_TRACE("application type '" + app_type + "'");
+    host::com::ForgetTypes();
+    recorder_->type = app_type;
+    recorder_->child_type = "Child";
+    AutoObject app(std::make_shared<host::com::ComDispatch>(
+        host::com::ComPtr<IDispatch>::Share(held->dispatch()),
+        host::com::ComDispatch::Role::Application));
+    const std::uint64_t before = host::com::Requests().type_requests;
+    std::vector<std::shared_ptr<Recorder>> children;
+    for (int i = 0; i < 3; ++i) {
+      AutoObject child = app.read("Child");
+      EXPECT_EQ(child.call("Echo", i), Variant(i));
+      children.push_back(recorder_->last_child);
+    }
+    const std::uint64_t asked = host::com::Requests().type_requests - before;
+    if (app_type.empty()) {
+      EXPECT_EQ(asked, 1u) << "only the application is asked";
+      for (const auto& child : children) EXPECT_EQ(child->lookups, 1);
+    } else {
+      EXPECT_GT(asked, 3u) << "each child is asked";
+      EXPECT_EQ(children[0]->lookups, 1);
+      EXPECT_EQ(children[1]->lookups, 0) << "the id came with the type";
+      EXPECT_EQ(children[2]->lookups, 0);
+    }
+  }
+  host::com::ForgetTypes();
 }
 
 TEST_P(ComDispatchTest, HostExceptionsAndStatusesBecomeTheirErrorKinds) {
