@@ -1,7 +1,11 @@
-# Windows packaging: the version resource of Twinfold.exe and a zip (CPack)
-# holding Twinfold.exe and INSTALL.txt. `cpack` in the build folder makes
-# Twinfold-<version>-win64.zip.
+# Installing and packaging. Native: `cmake --install` puts Twinfold and
+# vokstandin in the prefix's bin/. Windows: the version resource of
+# Twinfold.exe, `cmake --install` puts Twinfold.exe and INSTALL.txt in the
+# prefix itself, and a zip (CPack) holds the same two; `cpack` in the build
+# folder makes Twinfold-<version>-win64.zip.
 if(NOT WIN32)
+  include(GNUInstallDirs)
+  install(TARGETS Twinfold vokstandin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   return()
 endif()
 enable_language(RC)
