@@ -168,7 +168,10 @@ def com_under_wine(build, windows, quick):
         scenario = os.path.join(work, "level.json")
         subprocess.run([tool(build, "benchmarks", "level_bench"), "write", str(sectors),
                         "--sectors-only", "--out", scenario], check=True)
-        configurations = [(types, naive) for types in (True, False) for naive in (False, True)]
+        # The types: the type library's, through the system's dispatch; the
+        # stand-in's own description of each kind, and none, through its own.
+        kinds = ("library", "declared", "none")
+        configurations = [(types, naive) for types in kinds for naive in (False, True)]
         totals = {c: [0.0, 0, 0, 0, 0] for c in configurations}  # s, invokes, lookups, types, runs
         for _ in range(1 if quick else 3):
             for types, naive in configurations:
@@ -176,7 +179,8 @@ def com_under_wine(build, windows, quick):
                            "run", wine_path(scenario), "--plugin",
                            wine_path(tool(windows, "benchmarks", "com", "com_bench_plugin.exe")),
                            "--out", wine_path(os.path.join(work, "result.json"))]
-                if not types:
+                command += ["--dispatch", "system" if types == "library" else "own"]
+                if types == "none":
                     command.append("--no-types")
                 run_env = dict(env, TWINFOLD_BENCH_NAIVE="1" if naive else "0",
                                TWINFOLD_BENCH_OUT=wine_path(os.path.join(work, "bench.txt")))
@@ -192,14 +196,16 @@ def com_under_wine(build, windows, quick):
                 total[4] += 1
         subprocess.run(["wineserver", "-k"], env=env, check=False)
     rows = []
-    for types in (True, False):
+    for types in kinds:
         kept, naive = totals[(types, False)], totals[(types, True)]
         kept_s, naive_s = kept[0] / kept[4], naive[0] / naive[4]
         trips = (kept[1] + kept[2] + kept[3]) / kept[1]
         naive_trips = (naive[1] + naive[2] + naive[3]) / naive[1]
-        limit = 1.30 if types else 1.45
+        limit = 1.45 if types == "none" else 1.30
         speedup = naive_s / kept_s
-        rows.append(["declared" if types else "none", kept[1], kept[2], kept[3], f"{trips:.3f}",
+        label = {"library": "type library (system's dispatch)",
+                 "declared": "own description (own dispatch)", "none": "none (own dispatch)"}
+        rows.append([label[types], kept[1], kept[2], kept[3], f"{trips:.3f}",
                      f"{naive_trips:.3f}", f"{1e3 * kept_s / sectors:.0f}",
                      f"{1e3 * naive_s / sectors:.0f}", f"{speedup:.2f}",
                      f"≤ {limit:.2f}: {verdict(trips, limit)}",
