@@ -184,13 +184,14 @@ void AddPropertyMembers(const Property<Model>& row, std::vector<Member<Object>>&
         if constexpr (std::is_same_v<T, Variant>) {
           members.push_back(AnyProperty<Object>(row.member, field));
         } else if constexpr (std::is_same_v<T, Vec3>) {
-          members.push_back(Getter<Object>(row.member, [field](Object& o) {
-            const Vec3& p = o.model().*field;
-            return std::array<double, 3>{p.x, p.y, p.z};
-          }));
-          members.push_back(Setter<Object, double, 3>(row.setter, [field](Object& o, const auto& c) {
-            o.model().*field = Vec3{c[0], c[1], c[2]};
-          }));
+          members.push_back({row.member, Shape::Method, 3, [field](Object& o, Arguments& a) {
+                               a.Out(0, o.model().*field);
+                               return Variant();
+                             }});
+          members.push_back({row.setter, Shape::Method, 3, [field](Object& o, Arguments& a) {
+                               o.model().*field = a.Point(0);
+                               return Variant();
+                             }});
         } else {
           members.push_back(
               Getter<Object>(row.member, [field](Object& o) { return o.model().*field; }));
