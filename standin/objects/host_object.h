@@ -184,11 +184,11 @@ void AddPropertyMembers(const Property<Model>& row, std::vector<Member<Object>>&
         if constexpr (std::is_same_v<T, Variant>) {
           members.push_back(AnyProperty<Object>(row.member, field));
         } else if constexpr (std::is_same_v<T, Vec3>) {
-          members.push_back({row.member, Shape::Method, 3, [field](Object& o, Arguments& a) {
+          members.push_back({row.member, Shape::Method, "DDD", [field](Object& o, Arguments& a) {
                                a.Out(0, o.model().*field);
                                return Variant();
                              }});
-          members.push_back({row.setter, Shape::Method, 3, [field](Object& o, Arguments& a) {
+          members.push_back({row.setter, Shape::Method, "DDD", [field](Object& o, Arguments& a) {
                                o.model().*field = a.Point(0);
                                return Variant();
                              }});

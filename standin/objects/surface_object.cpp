@@ -83,7 +83,7 @@ std::span<const Member<SurfaceObj>> SurfaceObject::Members() {
          v.r = rgb[0], v.g = rgb[1], v.b = rgb[2];
          return Variant();
        }},
-      {"GetNormal", Shape::Method, 3,
+      {"GetNormal", Shape::Method, "DDD",
        [](SurfaceObj& s, Arguments& a) {
          const Sector& sector = SectorAt(s.host_state().scenario.level, s.sector());
          a.Out(0, SurfaceNormal(sector, s.model()));
