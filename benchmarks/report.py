@@ -472,7 +472,10 @@ def com_under_wine(build, windows, quick):
           "releases of objects, the same in every column, are not. The look-up floor, from the "
           "run's trace: one per member of each kind of object where types are declared, one per "
           "member on each reference where they are not. Each run and naive run side by side, "
-          f"{1 if quick else RUNS} rounds.\n")
+          f"{1 if quick else RUNS} rounds. Types \"type library\": the host served through the "
+          "system's dispatch, its types those of vokstandin.exe's type library; \"declared\" and "
+          "\"none\": through the stand-in's own dispatch, with its own description of each kind "
+          "or none.\n")
 
 
 SECTIONS = ["in-process", "com", "socket", "whole-run", "growth", "stand-in"]
