@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -269,6 +270,31 @@ TEST(ReplayCommand, ReplaysAResultThatRunsTheSameAndRefusesABadRecording) {
   EXPECT_FALSE(std::filesystem::exists(dir / "never.json"));
 }
 #endif
+
+json WithoutResultAsked(json trace) {
+  for (json& entry : trace) entry.erase("result_asked");
+  return trace;
+}
+
+// The recording that the recorder made under wine (scripts/test-windows.sh
+// names it and the result of the run it recorded), replayed here: the same
+// calls and answers. Between two processes the host sees a place for a
+// result on every call, where the plug-in asked for none; the recording
+// holds what the plug-in asked.
+TEST(WineRecording, ReplaysNativelyToTheTraceOfTheRunItRecorded) {
+  const char* recording = std::getenv("TWINFOLD_WINE_RECORDING");
+  const char* result = std::getenv("TWINFOLD_WINE_RESULT");
+  if (!recording || !result) GTEST_SKIP() << "scripts/test-windows.sh runs it on its recording";
+  const json recorded = json::parse(test_support::ReadFile(result));
+  const standin::Replay replay = standin::ReplayRun(standin::LoadRecordedRun(recording));
+  EXPECT_EQ(replay.divergence, "");
+  const json replayed = render_test::RunInProcess(replay.scenario);
+  EXPECT_EQ(WithoutResultAsked(replayed.at("trace")), WithoutResultAsked(recorded.at("trace")));
+  EXPECT_EQ(replayed.at("exit_code"), recorded.at("exit_code"));
+  ASSERT_EQ(replayed.at("messages").size(), recorded.at("messages").size());
+  for (std::size_t i = 0; i < replayed.at("messages").size(); ++i)
+    EXPECT_EQ(replayed["messages"][i].at("text"), recorded["messages"][i].at("text"));
+}
 
 }  // namespace
 }  // namespace replay_test
