@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/dispatch.h"
-#include "standin/objects/trace.h"
+#include "standin/model/trace.h"
 #include "standin/session.h"
 
 namespace bench {

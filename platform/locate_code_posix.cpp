@@ -12,11 +12,15 @@ namespace platform {
 
 namespace {
 
+// What VisitModule finds. It runs inside the loader's iteration, which an
+// exception must not cross, so it only copies numbers and the loader's own
+// name pointer (valid while the module stays loaded); the text is made
+// after the iteration has ended.
 struct Search {
   std::uintptr_t address = 0;
   bool found = false;
   bool main_program = false;
-  std::string path;
+  const char* path = nullptr;
   std::uintptr_t start = 0;  // where the module's first segment is loaded
 };
 
@@ -35,7 +39,7 @@ int VisitModule(dl_phdr_info* info, std::size_t, void* data) {
   search.found = true;
   // The main program comes first and has no name of its own here.
   search.main_program = info->dlpi_name == nullptr || info->dlpi_name[0] == '\0';
-  search.path = search.main_program ? "" : info->dlpi_name;
+  search.path = info->dlpi_name;
   search.start = lowest & ~static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE) - 1);
   return 1;
 }
@@ -62,7 +66,7 @@ void LocateCode(const void* address, std::string& module, std::uintptr_t& offset
     offset = search.address;
     return;
   }
-  module = FileName(search.main_program ? ProgramPath() : search.path);
+  module = FileName(search.main_program ? ProgramPath() : std::string(search.path));
   offset = search.address - search.start;
 }
 

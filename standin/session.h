@@ -12,7 +12,7 @@
 #include "host/dispatch.h"
 #include "standin/model/model.h"
 #include "standin/model/scenario.h"
-#include "standin/objects/trace.h"
+#include "standin/model/trace.h"
 
 namespace standin {
 

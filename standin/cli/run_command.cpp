@@ -1,5 +1,5 @@
 // vokstandin run SCENARIO --plugin PROGRAM [--out RESULT] [--timeout SECONDS] [--svg PICTURE]
-//                [--no-types]
+//                [--no-types] [--shared-socket] [--dispatch system|own]
 //
 // Loads the scenario, serves its host as "VOK.App", runs the plug-in
 // against it, writes the result file and exits with the plug-in's exit
@@ -8,10 +8,19 @@
 // plug-in that does not end by itself (a signal, the time limit): exit 3,
 // the result written with "exit_code": null and the reason. With --svg,
 // the level before and after the run is drawn as well (see
-// render_command.cpp); a picture that cannot be written: exit 3.
+// render_command.cpp); a picture that cannot be written: exit 3. A run
+// ended by SIGINT, SIGTERM or SIGHUP stops the plug-in, writes the result
+// as above with the reason "the run was interrupted by signal ..." and
+// exits with 128 + the signal's number, as a shell reports it.
+//
+// On POSIX the host is served at a socket of the run's own, which only the
+// plug-in is told of (through its XDG_RUNTIME_DIR), so that no other
+// process reaches it and runs at once do not meet; --shared-socket serves
+// it at the user's shared socket instead, for a plug-in started by hand.
 #include <chrono>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -36,6 +45,8 @@ struct RunOptions {
   int timeout_seconds = 300;
   std::string svg;  // the picture of the run, when asked for
   bool no_types = false;
+  standin::HostDispatch dispatch = standin::kDefaultDispatch;
+  bool shared_socket = false;
 };
 
 // The scenario's file name with ".result.json" in place of its extension,
@@ -80,14 +91,23 @@ int Run(const RunOptions& options) {
                            "': " + std::make_error_code(std::errc::is_a_directory).message());
   }
   CheckPluginPath(options.plugin);
+#ifndef _WIN32
+  if (options.dispatch == standin::HostDispatch::System) {
+    throw CommandError(kExitBadInput,
+                       "--dispatch system: the system's dispatch is COM's, on Windows only; here "
+                       "the host is served over the local socket through its own");
+  }
+#endif
 
   standin::Session session(std::move(scenario));
   session.DeclareTypes(!options.no_types);
   std::cerr << "vokstandin: serving " << standin::kHostProgId << " for " << options.plugin << '\n';
   standin::RunOutcome outcome;
   try {
-    outcome = standin::RunPluginProgram(session.App(), options.plugin,
-                                        std::chrono::seconds(options.timeout_seconds));
+    outcome = standin::RunPluginProgram(
+        session.App(), options.plugin, std::chrono::seconds(options.timeout_seconds),
+        options.shared_socket ? standin::Rendezvous::Shared : standin::Rendezvous::OfTheRun,
+        options.dispatch);
   } catch (const standin::RunError& e) {
     throw CommandError(kExitRunFailed, e.what());
   }
@@ -114,6 +134,7 @@ int Run(const RunOptions& options) {
     run.trace_size = session.trace().size();
     WriteRunPicture(run, options.svg);
   }
+  if (outcome.interrupted_by != 0) return 128 + outcome.interrupted_by;
   if (!outcome.exit_code) return kExitRunFailed;
   return *outcome.exit_code;
 }
@@ -138,6 +159,17 @@ Command AddRunCommand(CLI::App& app) {
   run->add_flag("--no-types", options->no_types,
                  "Serve a host that declares no type for its objects, so that the plug-in "
                  "shares member ids only among references to one object");
+  run->add_flag("--shared-socket", options->shared_socket,
+                "Serve at the user's shared socket, where a plug-in started by hand finds it too, "
+                "instead of at a socket of the run's own that only the plug-in is told of");
+  const std::map<std::string, standin::HostDispatch> dispatches = {
+      {"system", standin::HostDispatch::System}, {"own", standin::HostDispatch::Own}};
+  run->add_option("--dispatch", options->dispatch,
+                  "Which IDispatch serves the host through COM: the system's, from the type "
+                  "library (the default on Windows), or the stand-in's own (the only one over "
+                  "the local socket, and its default)")
+      ->transform(CLI::CheckedTransformer(dispatches, CLI::ignore_case))
+      ->default_str(standin::kDefaultDispatch == standin::HostDispatch::System ? "system" : "own");
   return {run, [options] { return Run(*options); }};
 }
 

@@ -10,7 +10,7 @@
 
 #include "platform/message_box.h"
 #include "standin/model/scenario.h"
-#include "standin/objects/trace.h"
+#include "standin/model/trace.h"
 
 namespace standin {
 

@@ -8,7 +8,7 @@
 
 #include "host/utf16_text.h"
 #include "standin/files/shown_text.h"
-#include "standin/objects/host_object.h"
+#include "standin/model/labelled_object.h"
 
 namespace standin {
 namespace {
@@ -354,8 +354,9 @@ void LayOutTypedValue(JsonLayout& layout, const Variant& value) {
         layout.String(StatusCodeText(static_cast<std::int32_t>(value.signed_value())));
       });
     case VarType::Object: {
-      const auto* object = dynamic_cast<const HostObject*>(value.object().get());
-      if (object) return Typed(layout, type, [&] { layout.String(object->label()); });
+      if (const std::string* label = LabelOf(value)) {
+        return Typed(layout, type, [&] { layout.String(*label); });
+      }
       break;
     }
     case VarType::Empty:

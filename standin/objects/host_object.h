@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@
 
 #include "host/dispatch.h"
 #include "host/member_ids.h"
+#include "standin/model/labelled_object.h"
 #include "standin/objects/arguments.h"
 #include "standin/objects/host_state.h"
 
@@ -28,13 +30,17 @@ namespace standin {
 // called, or read when it takes no arguments.
 enum class Shape { Property, Method };
 
-class HostObject : public host::Dispatch {
+class HostObject : public host::Dispatch, public LabelledObject {
  public:
   // kind: "App", "Level", "Sector", ...; label: this object, "Sector[2]".
   HostObject(std::weak_ptr<HostState> state, std::string kind, std::string label);
   ~HostObject() override;
 
   bool Lookup(std::string_view name, host::MemberId& id) final;
+  // The id that Lookup gives a member, found without counting a look-up or
+  // applying a fault: for a server whose caller has looked the name up
+  // already (the system's dispatch).
+  std::optional<host::MemberId> MemberIdOf(std::string_view name) const;
   Variant Invoke(host::MemberId id, host::CallForm form, std::span<host::Arg> args) final;
   // The table of this object's kind where the host tells types, else this
   // object's own; a table of the reference alone where a missing-member
@@ -45,7 +51,7 @@ class HostObject : public host::Dispatch {
   std::string DeclaredType() const final;
 
   const std::string& kind() const { return kind_; }
-  const std::string& label() const { return label_; }
+  const std::string& label() const final { return label_; }
 
   // The host's state, for the member handlers. Raises the status of a
   // vanished server once the session has gone.
@@ -162,13 +168,14 @@ void AddPropertyMembers(const Property<Model>& row, std::vector<Member<Object>>&
         if constexpr (std::is_same_v<T, Variant>) {
           members.push_back(AnyProperty<Object>(row.member, field));
         } else if constexpr (std::is_same_v<T, Vec3>) {
-          members.push_back(Getter<Object>(row.member, [field](Object& o) {
-            const Vec3& p = o.model().*field;
-            return std::array<double, 3>{p.x, p.y, p.z};
-          }));
-          members.push_back(Setter<Object, double, 3>(row.setter, [field](Object& o, const auto& c) {
-            o.model().*field = Vec3{c[0], c[1], c[2]};
-          }));
+          members.push_back({row.member, Shape::Method, 3, [field](Object& o, Arguments& a) {
+                               a.Out(0, o.model().*field);
+                               return Variant();
+                             }});
+          members.push_back({row.setter, Shape::Method, 3, [field](Object& o, Arguments& a) {
+                               o.model().*field = a.Point(0);
+                               return Variant();
+                             }});
         } else {
           members.push_back(
               Getter<Object>(row.member, [field](Object& o) { return o.model().*field; }));

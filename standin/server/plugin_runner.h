@@ -23,9 +23,21 @@ struct RunOutcome {
   // The program's exit code when it ended by itself.
   std::optional<int> exit_code;
   // Why there is no exit code: the program was ended by a signal, or
-  // stopped when it overran its time.
+  // stopped when it overran its time, or the run was interrupted.
   std::string failure;
   std::vector<platform::ShownMessage> messages;
+  // The signal (SIGINT, SIGTERM, SIGHUP) that interrupted the run, 0 for
+  // none. The program was stopped then, and what it did so far is kept.
+  int interrupted_by = 0;
+};
+
+// Where the plug-in finds the host it is run against.
+enum class Rendezvous {
+  // A place of the run's own that only the plug-in is told of: no other
+  // process finds the host, and runs at once do not meet.
+  OfTheRun,
+  // The user's shared place, where a plug-in started by hand finds it too.
+  Shared,
 };
 
 // The run cannot take place: the host object cannot be served, or the
@@ -35,10 +47,28 @@ class RunError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Which IDispatch serves the host's objects through COM: the system's,
+// carried out from the stand-in's type library as a real automation server
+// does (strict about invoke flags and by-reference types), or the
+// stand-in's own. The local-socket server has its own dispatch only.
+enum class HostDispatch { System, Own };
+
+#ifdef _WIN32
+inline constexpr HostDispatch kDefaultDispatch = HostDispatch::System;
+#else
+inline constexpr HostDispatch kDefaultDispatch = HostDispatch::Own;
+#endif
+
 // Serves `app` under kHostProgId, starts `program` with no arguments and
 // waits for it, at most `timeout`. The program's other standard-error lines
-// are passed on to this process's standard error. Raises RunError.
+// are passed on to this process's standard error. On POSIX, SIGINT, SIGTERM
+// and SIGHUP are held back while it runs: one of them stops the program
+// and ends the run in order, its socket removed. COM has one place for
+// every host and no signals: there `rendezvous` is not used. Raises
+// RunError, also for the system's dispatch where there is none.
 RunOutcome RunPluginProgram(host::ObjectRef app, const std::string& program,
-                            std::chrono::seconds timeout);
+                            std::chrono::seconds timeout,
+                            Rendezvous rendezvous = Rendezvous::OfTheRun,
+                            HostDispatch dispatch = kDefaultDispatch);
 
 }  // namespace standin

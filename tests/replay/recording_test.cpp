@@ -234,43 +234,6 @@ TEST_P(BadRecordingTest, IsRefusedWithItsPlace) {
 INSTANTIATE_TEST_SUITE_P(Cases, BadRecordingTest, testing::ValuesIn(BadRecordings()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-#ifndef _WIN32
-// The command: a result replayed and run again through the built programs,
-// and a bad recording refused with exit code 2 and its place.
-TEST(ReplayCommand, ReplaysAResultThatRunsTheSameAndRefusesABadRecording) {
-  test_support::TempDir dir("replay-command");
-  const std::string scenario = render_test::ExamplePath("sample_level.json");
-  auto vokstandin = [&](std::vector<std::string> args) {
-    args.insert(args.begin(), VOKSTANDIN_PATH);
-    return test_support::RunProcess(args);
-  };
-  const auto first =
-      vokstandin({"run", scenario, "--plugin", TWINFOLD_PATH, "--out", dir / "a.json"});
-  ASSERT_EQ(first.exit_code, 0) << first.err;
-  const auto replayed = vokstandin({"replay", dir / "a.json", "--out", dir / "replayed.json"});
-  ASSERT_EQ(replayed.exit_code, 0) << replayed.err;
-  EXPECT_NE(replayed.err.find("never read"), std::string::npos) << replayed.err;
-  EXPECT_NE(replayed.err.find("answers all"), std::string::npos) << replayed.err;
-  const auto second = vokstandin(
-      {"run", dir / "replayed.json", "--plugin", TWINFOLD_PATH, "--out", dir / "b.json"});
-  ASSERT_EQ(second.exit_code, 0) << second.err;
-  const std::vector<std::string> problems =
-      DifferencesOfRuns(json::parse(test_support::ReadFile(dir / "a.json")),
-                        json::parse(test_support::ReadFile(dir / "b.json")));
-  EXPECT_TRUE(problems.empty()) << testing::PrintToString(problems);
-
-  std::vector<std::string> lines = RecordingLines(render_test::RunInProcess(MixedLevel()), dir);
-  lines[7].resize(30);
-  lines.resize(8);
-  const std::string bad = Write(dir, lines);
-  const auto refused = vokstandin({"replay", bad, "--out", dir / "never.json"});
-  EXPECT_EQ(refused.exit_code, 2);
-  EXPECT_EQ(refused.err.rfind("vokstandin: " + bad + ": line 8: the line breaks off", 0), 0u)
-      << refused.err;
-  EXPECT_FALSE(std::filesystem::exists(dir / "never.json"));
-}
-#endif
-
 json WithoutResultAsked(json trace) {
   for (json& entry : trace) entry.erase("result_asked");
   return trace;

@@ -6,8 +6,14 @@
 // box: "crash" aborts, "hang" waits forever, "leave-helper" leaves a process
 // behind that keeps the connection and standard error open for a minute
 // (its pid written to PROBE_HELPER_PID_FILE), "hang-with-helper" leaves one
-// and waits forever.
+// and waits forever. With PROBE_READY_FILE it writes the pid of its parent
+// (vokstandin) there after the box, and with PROBE_GO_FILE it then waits
+// (a minute at most) until that file exists, connection still open.
 #include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
 
 #include <cstdint>
 #include <cstdio>
@@ -35,6 +41,17 @@ int main() {
     std::cout << "probe: on standard output" << std::endl;
     std::cerr << "probe: a line of its own on standard error" << std::endl;
     platform::ShowMessageBox("Twinfold", text, platform::kMbOk | platform::kMbIconWarning);
+    if (const char* ready = std::getenv("PROBE_READY_FILE")) {
+      const std::string written = std::string(ready) + ".part";
+      std::ofstream(written) << ::getppid();
+      std::filesystem::rename(written, ready);
+    }
+    if (const char* go = std::getenv("PROBE_GO_FILE")) {
+      for (int i = 0; i < 6000 && !std::filesystem::exists(go); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      app.read("Version");  // still served
+    }
     const std::string chosen = mode != nullptr ? mode : "";
     if (chosen == "crash") std::abort();
     if (chosen == "leave-helper" || chosen == "hang-with-helper") {

@@ -158,6 +158,118 @@ TEST_F(VokstandinTest, AHelperLeftBehindDoesNotHoldTheRunOpen) {
   EXPECT_EQ(result["messages"].size(), 1u);
 }
 
+// A run of its own on a thread: vokstandin with the probe, which says when
+// it has been served (PROBE_READY_FILE, with vokstandin's pid) and then
+// waits for the test's word (PROBE_GO_FILE) before it ends.
+class RunInBackground {
+ public:
+  RunInBackground(const std::string& dir, const std::string& name, const std::string& scenario,
+                  std::vector<std::string> more = {})
+      : ready_(dir + "/" + name + ".ready"), out_(dir + "/" + name + ".json") {
+    std::vector<std::string> args = {VOKSTANDIN_PATH, "run",     scenario,
+                                     "--plugin",      PROBE_CLIENT_PATH, "--out", out_};
+    args.insert(args.end(), more.begin(), more.end());
+    ProcessOptions options;
+    options.env = {{"PROBE_READY_FILE", ready_}, {"PROBE_GO_FILE", dir + "/go"}};
+    options.cwd = dir;
+    thread_ = std::thread([this, args, options] { result_ = RunProcess(args, options); });
+  }
+  ~RunInBackground() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+  // vokstandin's pid once the probe has been served, or 0 when it has not
+  // been within a minute.
+  pid_t WaitUntilServed() const {
+    for (int i = 0; i < 6000 && !fs::exists(ready_); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return fs::exists(ready_) ? std::stoi(ReadFile(ready_)) : 0;
+  }
+  const ProcessResult& Finish() {
+    thread_.join();
+    return result_;
+  }
+  const std::string& out() const { return out_; }
+
+ private:
+  std::string ready_, out_;
+  ProcessResult result_;
+  std::thread thread_;
+};
+
+// By default a run serves its plug-in at a socket of its own: two runs at
+// once are both served, and neither is found at the shared place, where
+// another process of the user would look.
+TEST_F(VokstandinTest, RunsAtOnceServeEachItsOwnPlugInOnly) {
+  const std::string path = scenario();
+  RunInBackground first(runtime_.path(), "first", path), second(runtime_.path(), "second", path);
+  const bool both = first.WaitUntilServed() != 0 && second.WaitUntilServed() != 0;
+  const bool shared_socket = fs::exists(runtime_.rendezvous() + "/VOK.App.sock");
+  Write("go", "");
+  for (RunInBackground* run : {&first, &second}) {
+    const ProcessResult& result = run->Finish();
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(json::parse(ReadFile(run->out()))["messages"].size(), 1u);
+  }
+  EXPECT_TRUE(both) << "not both served at once";
+  EXPECT_FALSE(shared_socket) << "a run's socket at the shared place";
+  // Nothing of the runs' own places is left.
+  for (const auto& entry : fs::directory_iterator(runtime_.path())) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with("vokstandin-run-")) << entry.path();
+  }
+}
+
+// --shared-socket serves at the shared place, where a plug-in started by
+// hand finds it, and only there.
+TEST_F(VokstandinTest, RunServesAtTheSharedSocketWhenAskedTo) {
+  RunInBackground run(runtime_.path(), "shared", scenario(), {"--shared-socket"});
+  const bool served = run.WaitUntilServed() != 0;
+  const bool shared_socket = fs::exists(runtime_.rendezvous() + "/VOK.App.sock");
+  Write("go", "");
+  const ProcessResult& result = run.Finish();
+  EXPECT_TRUE(served);
+  EXPECT_TRUE(shared_socket);
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_FALSE(fs::exists(runtime_.rendezvous() + "/VOK.App.sock")) << "left behind";
+}
+
+// SIGINT, SIGTERM or SIGHUP to vokstandin stop the plug-in and end the run
+// in order: what it did is written as a result of an interrupted run, and
+// the socket is gone.
+TEST_F(VokstandinTest, ARunEndedByASignalWritesWhatItHasAndRemovesItsSocket) {
+  const std::string path = scenario();
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    const std::string name = "signal" + std::to_string(signal);
+    for (const bool shared : {false, true}) {
+      RunInBackground run(runtime_.path(), name + (shared ? "shared" : ""), path,
+                          shared ? std::vector<std::string>{"--shared-socket"}
+                                 : std::vector<std::string>{});
+      const pid_t vokstandin = run.WaitUntilServed();
+      ASSERT_GT(vokstandin, 0);
+      ::kill(vokstandin, signal);
+      const ProcessResult& result = run.Finish();
+      EXPECT_EQ(result.exit_code, 128 + signal) << result.err;
+      EXPECT_NE(result.err.find("the run was interrupted by signal " + std::to_string(signal)),
+                std::string::npos)
+          << result.err;
+      const json written = json::parse(ReadFile(run.out()));
+      EXPECT_TRUE(written["exit_code"].is_null());
+      EXPECT_EQ(written["reason"].get<std::string>().rfind("the run was interrupted by signal", 0),
+                0u)
+          << written["reason"];
+      EXPECT_EQ(written["messages"].size(), 1u);
+      EXPECT_EQ(Vokstandin({"check", run.out()}).exit_code, 0);
+      EXPECT_FALSE(fs::exists(runtime_.rendezvous() + "/VOK.App.sock"));
+      for (const auto& entry : fs::directory_iterator(runtime_.path())) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with("vokstandin-run-"))
+            << entry.path();
+      }
+    }
+  }
+}
+
 // Whether a process is gone: ended, at most a zombie not yet reaped.
 bool Gone(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");

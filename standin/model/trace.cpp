@@ -1,8 +1,8 @@
-#include "standin/objects/trace.h"
+#include "standin/model/trace.h"
 
 #include <algorithm>
 
-#include "standin/objects/host_object.h"
+#include "standin/model/labelled_object.h"
 
 namespace standin {
 namespace {
@@ -38,9 +38,9 @@ Trace::Value Trace::Hold(const Variant& value) {
   } else if (type == VarType::Object) {
     // The label is what the trace shows of an object; holding the
     // reference would keep every object handed out alive.
-    if (const auto* object = dynamic_cast<const HostObject*>(value.object().get())) {
+    if (const std::string* label = LabelOf(value)) {
       held.held = Value::Label;
-      held.ref = texts_.Intern(object->label());
+      held.ref = texts_.Intern(*label);
     }
   } else if (type != VarType::Empty && type != VarType::Null) {
     // An array, a decimal, a record or an IUnknown: rare, kept whole.

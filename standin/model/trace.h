@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "host/dispatch.h"
-#include "standin/objects/trace_entry.h"
+#include "standin/model/trace_entry.h"
 
 namespace standin {
 
