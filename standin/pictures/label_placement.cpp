@@ -69,15 +69,72 @@ std::vector<double> Baselines(const std::vector<LabelLine>& lines, const LabelSp
   return out;
 }
 
-bool LabelPlacer::Free(const Box2& box) const {
+namespace {
+
+constexpr double kCell = 48;  // the grid's cell, in pixels
+
+std::int64_t CellKey(std::int64_t column, std::int64_t row) { return (row << 32) ^ (column & 0xFFFFFFFF); }
+
+}  // namespace
+
+std::vector<std::int64_t> LabelPlacer::Cells(const Box2& box, double margin) const {
+  const auto first = [](double at) { return static_cast<std::int64_t>(std::floor(at / kCell)); };
+  std::vector<std::int64_t> cells;
+  const std::int64_t c0 = first(box.left - margin), c1 = first(box.right + margin);
+  const std::int64_t r0 = first(box.top - margin), r1 = first(box.bottom + margin);
+  // A box far outside the panel is refused before it gets here; this only
+  // bounds what a stray one could cost.
+  if ((c1 - c0 + 1) * (r1 - r0 + 1) > 4096) return cells;
+  for (std::int64_t r = r0; r <= r1; ++r)
+    for (std::int64_t c = c0; c <= c1; ++c) cells.push_back(CellKey(c, r));
+  return cells;
+}
+
+void LabelPlacer::Add(const Box2& box, bool label) {
+  for (std::int64_t cell : Cells(box)) box_cells_[cell].push_back(boxes_.size());
+  boxes_.push_back(box);
+  labels_.push_back(label);
+}
+
+void LabelPlacer::Reserve(const Segment& segment) {
+  // Each cell whose box, grown by the clearance, the segment crosses.
+  const double left = std::min(segment.x0, segment.x1), right = std::max(segment.x0, segment.x1);
+  const double top = std::min(segment.y0, segment.y1), bottom = std::max(segment.y0, segment.y1);
+  const Box2 clipped{std::max(left, area_.left), std::max(top, area_.top),
+                     std::min(right, area_.right), std::min(bottom, area_.bottom)};
+  if (clipped.left <= clipped.right && clipped.top <= clipped.bottom) {
+    for (std::int64_t cell : Cells(clipped, segment.clearance)) {
+      const double column = static_cast<double>(static_cast<std::int32_t>(cell & 0xFFFFFFFF));
+      const double row = static_cast<double>(cell >> 32);
+      const Box2 area{column * kCell, row * kCell, (column + 1) * kCell, (row + 1) * kCell};
+      if (segment.Crosses(area)) segment_cells_[cell].push_back(segments_.size());
+    }
+  }
+  segments_.push_back(segment);
+}
+
+LabelPlacer::Cover LabelPlacer::Covers(const Box2& box) const {
   if (box.left < area_.left || box.right > area_.right || box.top < area_.top ||
       box.bottom > area_.bottom) {
-    return false;
+    return Cover::Label;
   }
-  return std::none_of(boxes_.begin(), boxes_.end(),
-                      [&box](const Box2& taken) { return taken.Overlaps(box); }) &&
-         std::none_of(segments_.begin(), segments_.end(),
-                      [&box](const Segment& segment) { return segment.Crosses(box); });
+  Cover cover = Cover::Nothing;
+  for (std::int64_t cell : Cells(box)) {
+    if (const auto it = box_cells_.find(cell); it != box_cells_.end()) {
+      for (std::size_t i : it->second) {
+        if (!boxes_[i].Overlaps(box)) continue;
+        if (labels_[i]) return Cover::Label;
+        cover = Cover::Reserved;
+      }
+    }
+    if (cover == Cover::Nothing) {
+      if (const auto it = segment_cells_.find(cell); it != segment_cells_.end()) {
+        for (std::size_t i : it->second)
+          if (segments_[i].Crosses(box)) cover = Cover::Reserved;
+      }
+    }
+  }
+  return cover;
 }
 
 LabelSpot LabelPlacer::Place(const std::vector<LabelLine>& lines,
@@ -89,16 +146,43 @@ LabelSpot LabelPlacer::Place(const std::vector<LabelLine>& lines,
       out.push_back(BoxAt(lines[i], spot.x, baselines[i], spot.anchor));
     return out;
   };
-  LabelSpot chosen = candidates.front();
-  for (const LabelSpot& spot : candidates) {
-    const std::vector<Box2> taken = boxes(spot);
-    if (std::all_of(taken.begin(), taken.end(), [this](const Box2& b) { return Free(b); })) {
-      chosen = spot;
-      break;
+  auto cover = [&](const LabelSpot& spot) {
+    Cover worst = Cover::Nothing;
+    for (const Box2& b : boxes(spot)) worst = std::max(worst, Covers(b));
+    return worst;
+  };
+  // The candidates as given, then moved out a line's height a step: a spot
+  // beside the object (a text that starts or ends there) above and below
+  // itself, so that such labels stack; a spot above or below the object
+  // farther that way.
+  std::vector<LabelSpot> spots = candidates;
+  const LabelSpot& first = candidates.front();
+  const double line = Baselines(lines, {}).back() + lines.front().size * kAscent +
+                      lines.back().size * kDescent + 2 * kHalo + 1;
+  for (int step = 1; step <= 6; ++step) {
+    const double d = line * step;
+    for (const LabelSpot& c : candidates) {
+      if (c.anchor != Anchor::Middle) {
+        spots.push_back({c.x, c.y - d, c.anchor});
+        spots.push_back({c.x, c.y + d, c.anchor});
+      } else {
+        spots.push_back({c.x, c.y < first.y ? c.y - d : c.y + d, c.anchor});
+      }
     }
   }
-  for (const Box2& b : boxes(chosen)) boxes_.push_back(b);
-  return chosen;
+  const LabelSpot* chosen = nullptr;
+  const LabelSpot* clear_of_labels = nullptr;
+  for (const LabelSpot& spot : spots) {
+    const Cover c = cover(spot);
+    if (c == Cover::Nothing) {
+      chosen = &spot;
+      break;
+    }
+    if (c == Cover::Reserved && !clear_of_labels) clear_of_labels = &spot;
+  }
+  const LabelSpot result = chosen ? *chosen : clear_of_labels ? *clear_of_labels : first;
+  for (const Box2& b : boxes(result)) Add(b, true);
+  return result;
 }
 
 }  // namespace standin::render

@@ -3,12 +3,20 @@
 // reserved first (the mirror plane's line, frame path dots and arrows, thing
 // and light symbols); then each label in turn takes the first of its
 // candidate spots where it collides with nothing reserved or placed so far
-// and stays inside its panel. A label with no free spot takes its first one,
-// so that it is still drawn.
+// and stays inside its panel, else the first of those spots moved farther
+// out, step by step, so that labels of objects at one spot move apart. A
+// label with no free spot takes the first where it covers no other label,
+// else its first one, so that it is still drawn.
+//
+// What is reserved and placed is held in a grid of cells, so that a label
+// is tested only against what lies near it: placing n labels takes time
+// linear in n.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace standin::render {
@@ -60,19 +68,27 @@ class LabelPlacer {
  public:
   explicit LabelPlacer(const Box2& area) : area_(area) {}
 
-  void Reserve(const Box2& box) { boxes_.push_back(box); }
-  void Reserve(const Segment& segment) { segments_.push_back(segment); }
+  void Reserve(const Box2& box) { Add(box, false); }
+  void Reserve(const Segment& segment);
 
-  // The first of `candidates` (not empty) where the label is free; the
-  // first one when none is. The label's boxes are reserved from then on.
+  // Where the label goes, from `candidates` (not empty) as above. The
+  // label's boxes are reserved from then on.
   LabelSpot Place(const std::vector<LabelLine>& lines, const std::vector<LabelSpot>& candidates);
 
  private:
-  bool Free(const Box2& box) const;
+  // What a box at a spot would cover: nothing, only what is reserved, or a
+  // label (or the panel's edge).
+  enum class Cover { Nothing, Reserved, Label };
+  Cover Covers(const Box2& box) const;
+  void Add(const Box2& box, bool label);
+  // The cells a box (grown by `margin`) touches, as keys of the grid.
+  std::vector<std::int64_t> Cells(const Box2& box, double margin = 0) const;
 
   Box2 area_;
   std::vector<Box2> boxes_;
+  std::vector<bool> labels_;  // which of boxes_ are labels
   std::vector<Segment> segments_;
+  std::unordered_map<std::int64_t, std::vector<std::size_t>> box_cells_, segment_cells_;
 };
 
 }  // namespace standin::render

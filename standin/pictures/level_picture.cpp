@@ -118,21 +118,29 @@ struct Face {
   std::string points;
   std::string fill;
   const char* stroke;
+  Role role;
 };
 
+const char* FaceClass(Role role) {
+  return role == Role::Source ? "source-face" : role == Role::Copy ? "copy-face" : "other-face";
+}
+
 // The sectors' surfaces that face the viewer, far ones first, so that the
-// near ones cover them.
+// near ones cover them. The sources' outlines are drawn again, dashed, over
+// every face, so that a source stays visible where a copy lies in front of
+// it.
 void DrawSectors(SvgWriter& svg, const Panel& panel, const Level& level, const Roles& roles) {
   std::vector<Face> faces;
   for (std::size_t s = 0; s < level.sectors.size(); ++s) {
     const Sector& sector = level.sectors[s];
-    const RoleStyle style = StyleOf(roles.Of(ObjectKind::Sector, s));
+    const Role role = roles.Of(ObjectKind::Sector, s);
+    const RoleStyle style = StyleOf(role);
     for (const Surface& surface : sector.surfaces) {
       const std::vector<Vec3> polygon = SurfacePolygon(sector, surface);
       if (polygon.size() < 3) continue;
       const double facing = -Dot(NewellNormal(polygon), panel.view.forward);
       if (facing < 1e-6) continue;
-      Face face{0, "", Mix(style.fill, style.stroke, (1 - facing) * 0.35), style.stroke};
+      Face face{0, "", Mix(style.fill, style.stroke, (1 - facing) * 0.35), style.stroke, role};
       for (const Vec3& p : polygon) {
         face.depth += Dot(p, panel.view.forward) / static_cast<double>(polygon.size());
         face.points += SvgNumber(panel.PixelX(p)) + "," + SvgNumber(panel.PixelY(p)) + " ";
@@ -143,10 +151,21 @@ void DrawSectors(SvgWriter& svg, const Panel& panel, const Level& level, const R
   std::stable_sort(faces.begin(), faces.end(),
                    [](const Face& a, const Face& b) { return a.depth > b.depth; });
   for (const Face& f : faces) {
-    svg.Element("polygon", {{"points", f.points},
+    svg.Element("polygon", {{"class", FaceClass(f.role)},
+                            {"points", f.points},
                             {"fill", f.fill},
                             {"stroke", f.stroke},
                             {"stroke-width", 1.5},
+                            {"stroke-linejoin", "round"}});
+  }
+  for (const Face& f : faces) {
+    if (f.role != Role::Source) continue;
+    svg.Element("polygon", {{"class", "source-outline"},
+                            {"points", f.points},
+                            {"fill", "none"},
+                            {"stroke", f.stroke},
+                            {"stroke-width", 1.5},
+                            {"stroke-dasharray", "4 3"},
                             {"stroke-linejoin", "round"}});
   }
 }
@@ -257,8 +276,8 @@ std::vector<LabelSpot> SpotsAround(double x, double y, double reach, double size
 // normal's "n" and the caption at the trace's upper end, go to `labels`.
 void DrawPlaneTrace(SvgWriter& svg, LabelPlacer& placer, std::vector<LabelRequest>& labels,
                     const Panel& panel, const Plane& plane) {
-  const int h = panel.view.h_axis, v = panel.view.v_axis;
-  const double nh = Coordinate(plane.normal, h), nv = Coordinate(plane.normal, v);
+  const double nh = Along(plane.normal, panel.view.right);
+  const double nv = Along(plane.normal, panel.view.up);
   const double length = Length(plane.normal);
   const double px = panel.PixelX(plane.point), py = panel.PixelY(plane.point);
   if (!(length > 0) || std::hypot(nh, nv) < 1e-9 * length) {
@@ -475,8 +494,6 @@ double GridStep(double scale) {
       if (step * magnitude * scale >= 44) return step * magnitude;
 }
 
-const char* AxisName(int axis) { return axis == 0 ? "x" : axis == 1 ? "y" : "z"; }
-
 void DrawGrid(SvgWriter& svg, const Panel& panel) {
   const double step = GridStep(panel.scale);
   const double h_max = panel.h_min + panel.width / panel.scale;
@@ -506,9 +523,9 @@ void DrawGrid(SvgWriter& svg, const Panel& panel) {
          "normal", "end");
   }
   Text(svg, panel.left + panel.width, bottom + 27,
-       std::string(AxisName(panel.view.h_axis)) + " \u2192", 11, kInk, "bold", "end");
-  Text(svg, panel.left - 6, panel.top - 6, std::string(AxisName(panel.view.v_axis)) + " \u2191", 11,
-       kInk, "bold", "end");
+       panel.view.right_name + " \u2192", 11, kInk, "bold", "end");
+  Text(svg, panel.left - 6, panel.top - 6, panel.view.up_name + " \u2191", 11, kInk, "bold",
+       "end");
 }
 
 void DrawPanel(SvgWriter& svg, const Panel& panel, const std::string& clip_id, const Level& level,

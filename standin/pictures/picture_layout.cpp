@@ -4,7 +4,11 @@
 #include <cmath>
 #include <limits>
 
+#include <numbers>
+#include <vector>
+
 #include "standin/runs/frame_text.h"
+#include "standin/runs/show.h"
 
 namespace standin::render {
 namespace {
@@ -23,62 +27,77 @@ constexpr double kSideMaxHeight = 300;
 constexpr double kMinHeight = 110;
 constexpr double kPad = 1.0;  // world units around the objects
 
-struct Box {
-  double lo[3] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
-                  std::numeric_limits<double>::infinity()};
-  double hi[3] = {-std::numeric_limits<double>::infinity(),
-                  -std::numeric_limits<double>::infinity(),
-                  -std::numeric_limits<double>::infinity()};
+// The extent of a picture's objects along one direction.
+struct Extent {
+  double lo = std::numeric_limits<double>::infinity();
+  double hi = -std::numeric_limits<double>::infinity();
 
-  void Add(const Vec3& p) {
-    for (int a = 0; a < 3; ++a) {
-      const double c = Coordinate(p, a);
-      if (!std::isfinite(c)) continue;
-      lo[a] = std::min(lo[a], c);
-      hi[a] = std::max(hi[a], c);
-    }
+  void Add(double c) {
+    if (!std::isfinite(c)) return;
+    lo = std::min(lo, c);
+    hi = std::max(hi, c);
   }
-  void Add(const Level& level) {
-    for (const Sector& s : level.sectors)
-      for (const Vec3& v : s.vertices) Add(v);
-    for (const Thing& t : level.things) {
-      Add(t.position);
-      for (const auto& [name, text] : t.values)
-        if (IsFrameName(name))
-          if (const auto frame = ParseFrameText(text)) Add(frame->position);
-    }
-    for (const Light& l : level.lights) Add(l.position);
-  }
-  // Every axis a range of at least 2 units around what it holds, padded.
+  // A range of at least 2 units around what it holds, padded.
   void Finish() {
-    for (int a = 0; a < 3; ++a) {
-      if (lo[a] > hi[a]) lo[a] = hi[a] = 0;
-      const double middle = (lo[a] + hi[a]) / 2;
-      const double half = std::max(1.0, (hi[a] - lo[a]) / 2) + kPad;
-      lo[a] = middle - half;
-      hi[a] = middle + half;
-    }
+    if (lo > hi) lo = hi = 0;
+    const double middle = (lo + hi) / 2;
+    const double half = std::max(1.0, (hi - lo) / 2) + kPad;
+    lo = middle - half;
+    hi = middle + half;
   }
-  double Range(int a) const { return hi[a] - lo[a]; }
+  double Range() const { return hi - lo; }
 };
 
-// The side view looks along the horizontal axis that the normal leans
-// least on; for a level plane along y.
-View SideView(const std::optional<Plane>& plane) {
-  const bool along_x = plane && std::abs(plane->normal.y) > std::abs(plane->normal.x);
-  if (along_x) return {"Side view, looking west", 1, 2, {-1, 0, 0}};
-  return {"Side view, looking north", 0, 2, {0, 1, 0}};
+// Every point the picture draws: vertices, things with their frame
+// positions, lights, and the plane's point.
+std::vector<Vec3> DrawnPoints(const Level& before, const Level* after,
+                              const std::optional<Plane>& plane) {
+  std::vector<Vec3> points;
+  for (const Level* level : {&before, after}) {
+    if (!level) continue;
+    for (const Sector& s : level->sectors) points.insert(points.end(), s.vertices.begin(), s.vertices.end());
+    for (const Thing& t : level->things) {
+      points.push_back(t.position);
+      for (const auto& [name, text] : t.values)
+        if (IsFrameName(name))
+          if (const auto frame = ParseFrameText(text)) points.push_back(frame->position);
+    }
+    for (const Light& l : level->lights) points.push_back(l.position);
+  }
+  if (plane) points.push_back(plane->point);
+  return points;
 }
 
-void Place(Panel& panel, const Box& box, double scale, double left, double top) {
-  const int h = panel.view.h_axis, v = panel.view.v_axis;
+Extent ExtentAlong(const std::vector<Vec3>& points, const Vec3& direction) {
+  Extent extent;
+  for (const Vec3& p : points) extent.Add(Along(p, direction));
+  extent.Finish();
+  return extent;
+}
+
+// "north-west": the compass direction nearest to a horizontal direction.
+std::string Compass(double x, double y) {
+  static const char* const kNames[] = {"east",  "north-east", "north", "north-west",
+                                       "west",  "south-west", "south", "south-east"};
+  const double turns = std::atan2(y, x) / (2 * std::numbers::pi);
+  const int sector = static_cast<int>(std::lround(turns * 8)) & 7;
+  return kNames[sector];
+}
+
+std::string DirectionName(const Vec3& d) {
+  auto r = [](double c) { return std::round(c * 100) / 100 + 0.0; };
+  return ShowPoint({r(d.x), r(d.y), r(d.z)});
+}
+
+void Place(Panel& panel, const Extent& h, const Extent& v, double scale, double left,
+           double top) {
   panel.scale = scale;
   panel.left = left;
   panel.top = top;
-  panel.width = box.Range(h) * scale;
-  panel.h_min = box.lo[h];
-  double v_range = box.Range(v);
-  panel.v_min = box.lo[v];
+  panel.width = h.Range() * scale;
+  panel.h_min = h.lo;
+  double v_range = v.Range();
+  panel.v_min = v.lo;
   if (v_range * scale < kMinHeight) {  // a flat level still gets room for its labels
     panel.v_min -= (kMinHeight / scale - v_range) / 2;
     v_range = kMinHeight / scale;
@@ -88,13 +107,34 @@ void Place(Panel& panel, const Box& box, double scale, double left, double top) 
 
 }  // namespace
 
-double Coordinate(const Vec3& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
+double Along(const Vec3& p, const Vec3& direction) {
+  return p.x * direction.x + p.y * direction.y + p.z * direction.z;
+}
+
+View SideView(const std::optional<Plane>& plane) {
+  const Vec3 up{0, 0, 1};
+  const double nx = plane ? plane->normal.x : 0, ny = plane ? plane->normal.y : 0;
+  const double across = std::hypot(nx, ny);
+  // A level plane, or one whose normal is an axis's, with the view along
+  // the other horizontal axis.
+  if (!(across > 0) || !std::isfinite(across) || nx == 0 || ny == 0) {
+    if (std::abs(ny) > std::abs(nx))
+      return {"Side view, looking west", {0, 1, 0}, up, {-1, 0, 0}, "y", "z"};
+    return {"Side view, looking north", {1, 0, 0}, up, {0, 1, 0}, "x", "z"};
+  }
+  // Along the plane's horizontal line, the way of it that heads north.
+  Vec3 forward{-ny / across, nx / across, 0};
+  if (forward.y < 0) forward = {-forward.x, -forward.y, 0};
+  const Vec3 right{forward.y, -forward.x, 0};
+  return {"Side view, looking " + Compass(forward.x, forward.y) + ", along the mirror plane",
+          right, up, forward, DirectionName(right), "z"};
+}
 
 double Panel::PixelX(const Vec3& p) const {
-  return left + (Coordinate(p, view.h_axis) - h_min) * scale;
+  return left + (Along(p, view.right) - h_min) * scale;
 }
 double Panel::PixelY(const Vec3& p) const {
-  return top + height - (Coordinate(p, view.v_axis) - v_min) * scale;
+  return top + height - (Along(p, view.up) - v_min) * scale;
 }
 bool Panel::Contains(double x, double y) const {
   return x >= left && x < left + width && y >= top && y < top + height;
@@ -102,36 +142,36 @@ bool Panel::Contains(double x, double y) const {
 
 PictureLayout LayOutPicture(const Level& before, const Level* after,
                             const std::optional<Plane>& plane) {
-  Box box;
-  box.Add(before);
-  if (after) box.Add(*after);
-  if (plane) box.Add(plane->point);
-  box.Finish();
-
+  const std::vector<Vec3> points = DrawnPoints(before, after, plane);
   PictureLayout layout;
   layout.width = kWidth;
-  layout.top.view = {"Top view, looking down", 0, 1, {0, 0, -1}};
+  layout.top.view = {"Top view, looking down", {1, 0, 0}, {0, 1, 0}, {0, 0, -1}, "x", "y"};
   layout.side.view = SideView(plane);
-  const int side_h = layout.side.view.h_axis;
-  const double top_w = box.Range(0), top_h = box.Range(1);
-  const double side_w = box.Range(side_h), side_h_range = box.Range(2);
+  const Extent top_h = ExtentAlong(points, layout.top.view.right);
+  const Extent top_v = ExtentAlong(points, layout.top.view.up);
+  const Extent side_h = ExtentAlong(points, layout.side.view.right);
+  const Extent side_v = ExtentAlong(points, layout.side.view.up);
+  const double top_w = top_h.Range(), top_hr = top_v.Range();
+  const double side_w = side_h.Range(), side_h_range = side_v.Range();
   const double available = kWidth - 2 * kMargin - kGutter;
   // The views one above the other, or side by side where that draws them
   // larger (a compact level).
-  const double stacked = std::min({available / top_w, available / side_w, kTopMaxHeight / top_h,
+  const double stacked = std::min({available / top_w, available / side_w, kTopMaxHeight / top_hr,
                                    kSideMaxHeight / side_h_range});
   const double beside = std::min((available - kGap - kGutter) / (top_w + side_w),
-                                 kTopMaxHeight / std::max(top_h, side_h_range));
+                                 kTopMaxHeight / std::max(top_hr, side_h_range));
   layout.legend_top = kTitle;
   const double left = kMargin + kGutter;
   const double panels_top = kTitle + kLegend + kCaption;
   if (beside >= stacked) {
-    Place(layout.top, box, beside, left, panels_top);
-    Place(layout.side, box, beside, left + layout.top.width + kGap + kGutter, panels_top);
+    Place(layout.top, top_h, top_v, beside, left, panels_top);
+    Place(layout.side, side_h, side_v, beside, left + layout.top.width + kGap + kGutter,
+          panels_top);
     layout.footer_top = panels_top + std::max(layout.top.height, layout.side.height) + kBelow;
   } else {
-    Place(layout.top, box, stacked, left, panels_top);
-    Place(layout.side, box, stacked, left, layout.top.top + layout.top.height + kBelow + kCaption);
+    Place(layout.top, top_h, top_v, stacked, left, panels_top);
+    Place(layout.side, side_h, side_v, stacked, left,
+          layout.top.top + layout.top.height + kBelow + kCaption);
     layout.footer_top = layout.side.top + layout.side.height + kBelow;
   }
   layout.height = layout.footer_top + kFooter;

@@ -1,8 +1,11 @@
 // Where things go in the picture of a level: a top view (looking down, x to
-// the right, y up) and a side view (looking along the horizontal axis that
-// the mirror plane's normal leans least on, so that an upright plane shows
-// as a line), both at one scale, framing every object before and after the
-// run; one above the other, or side by side where that draws them larger.
+// the right, y up) and a side view (z up), both at one scale, framing every
+// object before and after the run; one above the other, or side by side
+// where that draws them larger. The side view looks along the mirror plane,
+// so that an upright plane shows as a line with each copy the mirror image
+// of its source across it: along the world axis the plane runs along
+// (north or west) when its normal is an axis's, else along the horizontal
+// line of the plane, its title naming the compass direction.
 #pragma once
 
 #include <optional>
@@ -15,9 +18,10 @@ namespace standin::render {
 
 struct View {
   std::string title;  // "Top view, looking down"
-  int h_axis = 0;     // the world axis to the right: 0 x, 1 y, 2 z
-  int v_axis = 1;     // the world axis upward
+  Vec3 right;         // the world direction to the right, of length 1
+  Vec3 up;            // the world direction upward, of length 1
   Vec3 forward;       // the direction of view
+  std::string right_name, up_name;  // "x", or "(0.71, 0.71, 0)" for a slanting one
 };
 
 struct Panel {
@@ -38,7 +42,11 @@ struct PictureLayout {
   double footer_top = 0;
 };
 
-double Coordinate(const Vec3& p, int axis);
+// The position of p along a view's direction.
+double Along(const Vec3& p, const Vec3& direction);
+
+// The side view for a mirror plane (none: looking north).
+View SideView(const std::optional<Plane>& plane);
 
 // `after` may be null (a scenario before any run).
 PictureLayout LayOutPicture(const Level& before, const Level* after,

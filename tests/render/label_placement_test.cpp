@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -80,6 +81,37 @@ TEST(LabelPlacerTest, TheLinesOfALabelStackWithoutOverlapAndAllCollide) {
   LabelPlacer placer(kArea);
   placer.Reserve(Box2{second.left + 20, second.top + 1, second.left + 21, second.bottom - 1});
   EXPECT_EQ(placer.Place(two, {spot, {100, 30, Anchor::Start}}).x, 100);
+}
+
+// Labels of objects at one spot, all asking for the same spots around it:
+// each moves out until it is free, and none covers another or the marker;
+// where a label cannot be free of everything, it still covers no label.
+TEST(LabelPlacerTest, LabelsOfObjectsAtOneSpotMoveApart) {
+  const Box2 area{0, 0, 400, 300};
+  const Box2 marker{190, 140, 210, 160};
+  const std::vector<LabelSpot> around = {{212, 154, Anchor::Start},
+                                         {188, 154, Anchor::End},
+                                         {200, 136, Anchor::Middle},
+                                         {200, 174, Anchor::Middle}};
+  LabelPlacer placer(area);
+  placer.Reserve(marker);
+  std::vector<Box2> placed;
+  for (int i = 0; i < 10; ++i) {
+    const LabelLine line{"T" + std::to_string(i) + " walker", 10.5, false};
+    placed.push_back(LineBox(line, placer.Place({line}, around)));
+  }
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    EXPECT_FALSE(placed[i].Overlaps(marker)) << i;
+    for (std::size_t j = i + 1; j < placed.size(); ++j)
+      EXPECT_FALSE(placed[i].Overlaps(placed[j])) << i << " and " << j;
+  }
+  // A line across every spot: the label takes one that covers no label.
+  LabelPlacer crossed(area);
+  crossed.Reserve(Segment{0, 150, 400, 150, 40});
+  const LabelLine line{"L0", 10.5, false};
+  const Box2 first = LineBox(line, crossed.Place({line}, around));
+  const Box2 second = LineBox(line, crossed.Place({line}, around));
+  EXPECT_FALSE(first.Overlaps(second));
 }
 
 }  // namespace
