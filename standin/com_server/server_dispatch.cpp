@@ -14,6 +14,7 @@
 #include "host/status.h"
 #include "platform/error.h"
 #include "platform/windows/wide_text.h"
+#include "standin/com_server/com_guard.h"
 #include "standin/com_server/kind_type_info.h"
 #include "standin/com_server/single_interface_object.h"
 
@@ -199,13 +200,19 @@ std::unordered_map<const host::Dispatch*, ServerDispatch*>& Identities() {
 
 ServerDispatch* ServerDispatch::Create(host::ObjectRef object) {
   std::lock_guard lock(IdentityMutex());
-  ServerDispatch*& known = Identities()[object.get()];
-  if (known) {
-    known->AddRef();
-  } else {
-    known = new ServerDispatch(std::move(object));
+  auto& identities = Identities();
+  const auto [entry, fresh] = identities.try_emplace(object.get(), nullptr);
+  if (!fresh) {
+    entry->second->AddRef();
+    return entry->second;
   }
-  return known;
+  try {
+    entry->second = new ServerDispatch(std::move(object));
+  } catch (...) {
+    identities.erase(entry);  // no entry without its object
+    throw;
+  }
+  return entry->second;
 }
 
 HRESULT ServerDispatch::QueryInterface(REFIID iid, void** out) {
@@ -236,17 +243,22 @@ ULONG ServerDispatch::Release() {
 // Where the host declares the object's type, one description of the kind.
 HRESULT ServerDispatch::GetTypeInfoCount(UINT* count) {
   if (!count) return E_POINTER;
-  *count = object_->DeclaredType().empty() ? 0 : 1;
-  return S_OK;
+  *count = 0;
+  return Guarded([&] {
+    *count = object_->DeclaredType().empty() ? 0 : 1;
+    return S_OK;
+  });
 }
 
 HRESULT ServerDispatch::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
   if (!info) return E_POINTER;
   *info = nullptr;
-  const std::string type = object_->DeclaredType();
-  if (index != 0 || type.empty()) return DISP_E_BADINDEX;
-  *info = KindTypeInfo(type);
-  return S_OK;
+  return Guarded([&] {
+    const std::string type = object_->DeclaredType();
+    if (index != 0 || type.empty()) return DISP_E_BADINDEX;
+    *info = KindTypeInfo(type);
+    return S_OK;
+  });
 }
 
 HRESULT ServerDispatch::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {

@@ -22,7 +22,8 @@ namespace standin::com {
 class ServerDispatch final : public IDispatch {
  public:
   // The object of a host object (made if it has none) with one more
-  // reference, which the caller owns.
+  // reference, which the caller owns. Raises std::bad_alloc, and then
+  // leaves the table of objects as it was.
   static ServerDispatch* Create(host::ObjectRef object);
 
   const host::ObjectRef& object() const { return object_; }
