@@ -6,33 +6,34 @@
 #include <memory>
 #include <string>
 
+#include "harness/fake_object.h"
 #include "host/auto_object.h"
 #include "host/dispatch.h"
 
 namespace {
 
-class Echo : public host::Dispatch {
- public:
-  bool Lookup(std::string_view name, host::MemberId& id) override {
-    id = static_cast<host::MemberId>(name.size());
-    return true;
+// A host object whose members answer at once, touching what they are given.
+host::ObjectRef Echo() {
+  auto echo = std::make_shared<harness::FakeObject>();
+  for (const char* name : {"MapMode", "GetXYZ", "GetValue"}) {
+    echo->Add(name, [](host::CallForm, std::span<host::Arg> args) {
+      for (host::Arg& arg : args) {
+        if (arg.passing != host::Passing::ByValue) benchmark::DoNotOptimize(arg.value);
+      }
+      return host::Variant(static_cast<std::int32_t>(args.size()));
+    });
   }
-  host::Variant Invoke(host::MemberId id, host::CallForm, std::span<host::Arg> args) override {
-    for (host::Arg& arg : args) {
-      if (arg.passing != host::Passing::ByValue) benchmark::DoNotOptimize(arg.value);
-    }
-    return host::Variant(id);
-  }
-};
+  return echo;
+}
 
 void BM_ReadWithCachedId(benchmark::State& state) {
-  host::AutoObject object{host::ObjectRef(std::make_shared<Echo>())};
+  host::AutoObject object{Echo()};
   for (auto _ : state) benchmark::DoNotOptimize(object.read("MapMode"));
 }
 BENCHMARK(BM_ReadWithCachedId);
 
 void BM_ReadOnAFreshReference(benchmark::State& state) {
-  const host::ObjectRef echo = std::make_shared<Echo>();
+  const host::ObjectRef echo = Echo();
   for (auto _ : state) {
     host::AutoObject object{echo};
     benchmark::DoNotOptimize(object.read("MapMode"));
@@ -41,7 +42,7 @@ void BM_ReadOnAFreshReference(benchmark::State& state) {
 BENCHMARK(BM_ReadOnAFreshReference);
 
 void BM_CallWithThreeDoublesByReference(benchmark::State& state) {
-  host::AutoObject object{host::ObjectRef(std::make_shared<Echo>())};
+  host::AutoObject object{Echo()};
   double x = 1.0, y = 2.0, z = 3.0;
   for (auto _ : state) {
     object.call("GetXYZ", host::ByRef(x), host::ByRef(y), host::ByRef(z));
@@ -50,7 +51,7 @@ void BM_CallWithThreeDoublesByReference(benchmark::State& state) {
 BENCHMARK(BM_CallWithThreeDoublesByReference);
 
 void BM_CallWithTextsByReference(benchmark::State& state) {
-  host::AutoObject object{host::ObjectRef(std::make_shared<Echo>())};
+  host::AutoObject object{Echo()};
   std::string name = "Frame";
   std::string text = "(2.5/-1/0.125:0/90/0)";
   for (auto _ : state) object.call("GetValue", 0, host::ByRef(name), host::ByRef(text));

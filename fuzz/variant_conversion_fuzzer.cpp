@@ -17,6 +17,7 @@
 #include <string>
 
 #include "fuzz/fuzz_check.h"
+#include "harness/fake_object.h"
 #include "host/convert.h"
 #include "host/dispatch.h"
 #include "platform/error.h"
@@ -28,12 +29,6 @@ namespace {
 using fuzz::Require;
 using host::Variant;
 using host::VarType;
-
-class NoMembers : public host::Dispatch {
- public:
-  bool Lookup(std::string_view, host::MemberId&) override { return false; }
-  Variant Invoke(host::MemberId, host::CallForm, std::span<host::Arg>) override { return {}; }
-};
 
 Variant Make(std::uint8_t type, std::uint64_t bits, std::string text) {
   double real;
@@ -48,7 +43,7 @@ Variant Make(std::uint8_t type, std::uint64_t bits, std::string text) {
     case 6: return Variant::Currency(static_cast<std::int64_t>(bits));
     case 7: return Variant::Date(real);
     case 8: return Variant(std::move(text));
-    case 9: return Variant(host::ObjectRef(std::make_shared<NoMembers>()));
+    case 9: return Variant(host::ObjectRef(std::make_shared<harness::FakeObject>()));
     case 10: return Variant::ErrorCode(static_cast<std::int32_t>(bits));
     case 11: return Variant((bits & 1) != 0);
     case 12: return Variant::I1(static_cast<std::int8_t>(bits));

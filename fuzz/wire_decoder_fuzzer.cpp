@@ -12,26 +12,13 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
+#include "harness/fake_object.h"
 #include "host/wire/wire.h"
 
 namespace {
 
 using fuzz::Require;
 namespace wire = host::wire;
-
-// An object of this side, of the type it was first received with.
-class NoMembers : public host::Dispatch {
- public:
-  explicit NoMembers(std::string_view type) : type_(type) {}
-  bool Lookup(std::string_view, host::MemberId&) override { return false; }
-  host::Variant Invoke(host::MemberId, host::CallForm, std::span<host::Arg>) override {
-    return {};
-  }
-  std::string DeclaredType() const override { return type_; }
-
- private:
-  std::string type_;
-};
 
 // Handles below 64 stand for objects of this side; others mean nothing.
 class Objects : public wire::ObjectMap {
@@ -46,7 +33,12 @@ class Objects : public wire::ObjectMap {
   host::ObjectRef FromHandle(wire::Handle handle, std::string_view type) override {
     if (handle >= 64) throw wire::WireError("unknown handle");
     host::ObjectRef& object = objects_[handle];
-    if (!object) object = std::make_shared<NoMembers>(type);
+    if (!object) {
+      // An object of this side, of the type it was first received with.
+      auto made = std::make_shared<harness::FakeObject>();
+      made->type = type;
+      object = made;
+    }
     return object;
   }
 

@@ -20,6 +20,10 @@ void RaiseExcepInfo(EXCEPINFO& info) {
   const Bstr source = Bstr::Adopt(std::exchange(info.bstrSource, nullptr));
   const Bstr description = Bstr::Adopt(std::exchange(info.bstrDescription, nullptr));
   const Bstr help_file = Bstr::Adopt(std::exchange(info.bstrHelpFile, nullptr));
+  // A method that failed without an error object: a host whose IDispatch
+  // the system carries out hands on its failed status in scode alone, with
+  // no description. That is a failed status, and is reported as one.
+  if (SysStringLen(description.get()) == 0 && FAILED(info.scode)) RaiseComStatus(info.scode);
   RaiseHostException(BstrToUtf8(description.get()));
 }
 

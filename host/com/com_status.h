@@ -16,8 +16,9 @@ std::string SystemText(HRESULT status);
 [[noreturn]] void RaiseComStatus(HRESULT status);
 
 // EOleException with the host's description from a DISP_E_EXCEPTION's
-// EXCEPINFO, filled in first when the host deferred it. Frees the texts
-// the EXCEPINFO holds.
+// EXCEPINFO, filled in first when the host deferred it; EOleSysError for
+// its scode where it carries a failed status and no description. Frees
+// the texts the EXCEPINFO holds.
 [[noreturn]] void RaiseExcepInfo(EXCEPINFO& info);
 
 }  // namespace host::com

@@ -1,5 +1,5 @@
 // vokstandin run SCENARIO --plugin PROGRAM [--out RESULT] [--timeout SECONDS] [--svg PICTURE]
-//                [--no-types] [--shared-socket]
+//                [--no-types] [--shared-socket] [--dispatch system|own]
 //
 // Loads the scenario, serves its host as "VOK.App", runs the plug-in
 // against it, writes the result file and exits with the plug-in's exit
@@ -20,6 +20,7 @@
 #include <chrono>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -44,6 +45,7 @@ struct RunOptions {
   int timeout_seconds = 300;
   std::string svg;  // the picture of the run, when asked for
   bool no_types = false;
+  standin::HostDispatch dispatch = standin::kDefaultDispatch;
   bool shared_socket = false;
 };
 
@@ -89,6 +91,13 @@ int Run(const RunOptions& options) {
                            "': " + std::make_error_code(std::errc::is_a_directory).message());
   }
   CheckPluginPath(options.plugin);
+#ifndef _WIN32
+  if (options.dispatch == standin::HostDispatch::System) {
+    throw CommandError(kExitBadInput,
+                       "--dispatch system: the system's dispatch is COM's, on Windows only; here "
+                       "the host is served over the local socket through its own");
+  }
+#endif
 
   standin::Session session(std::move(scenario));
   session.DeclareTypes(!options.no_types);
@@ -97,7 +106,8 @@ int Run(const RunOptions& options) {
   try {
     outcome = standin::RunPluginProgram(
         session.App(), options.plugin, std::chrono::seconds(options.timeout_seconds),
-        options.shared_socket ? standin::Rendezvous::Shared : standin::Rendezvous::OfTheRun);
+        options.shared_socket ? standin::Rendezvous::Shared : standin::Rendezvous::OfTheRun,
+        options.dispatch);
   } catch (const standin::RunError& e) {
     throw CommandError(kExitRunFailed, e.what());
   }
@@ -152,6 +162,14 @@ Command AddRunCommand(CLI::App& app) {
   run->add_flag("--shared-socket", options->shared_socket,
                 "Serve at the user's shared socket, where a plug-in started by hand finds it too, "
                 "instead of at a socket of the run's own that only the plug-in is told of");
+  const std::map<std::string, standin::HostDispatch> dispatches = {
+      {"system", standin::HostDispatch::System}, {"own", standin::HostDispatch::Own}};
+  run->add_option("--dispatch", options->dispatch,
+                  "Which IDispatch serves the host through COM: the system's, from the type "
+                  "library (the default on Windows), or the stand-in's own (the only one over "
+                  "the local socket, and its default)")
+      ->transform(CLI::CheckedTransformer(dispatches, CLI::ignore_case))
+      ->default_str(standin::kDefaultDispatch == standin::HostDispatch::System ? "system" : "own");
   return {run, [options] { return Run(*options); }};
 }
 

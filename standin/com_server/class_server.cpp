@@ -8,6 +8,7 @@
 #include "platform/windows/unique_handles.h"
 #include "platform/windows/wide_text.h"
 #include "standin/com_server/com_guard.h"
+#include "standin/com_server/dual_object.h"
 #include "standin/com_server/server_dispatch.h"
 #include "standin/com_server/single_interface_object.h"
 
@@ -24,14 +25,15 @@ using platform::windows::RegistryKey;
 // Hands out a new reference to the served object to each client.
 class ClassFactory final : public SingleInterfaceObject<IClassFactory, IID_IClassFactory> {
  public:
-  explicit ClassFactory(host::ObjectRef object) : object_(std::move(object)) {}
+  ClassFactory(host::ObjectRef object, DispatchKind kind)
+      : object_(std::move(object)), kind_(kind) {}
 
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
     return Guarded([&] {
-      auto dispatch = host::com::ComPtr<IDispatch>::Adopt(ServerDispatch::Create(object_));
+      auto dispatch = host::com::ComPtr<IDispatch>::Adopt(Serve(object_, kind_));
       return dispatch->QueryInterface(iid, out);
     });
   }
@@ -39,6 +41,7 @@ class ClassFactory final : public SingleInterfaceObject<IClassFactory, IID_IClas
 
  private:
   host::ObjectRef object_;
+  DispatchKind kind_;
 };
 
 std::wstring ClassIdText(const CLSID& class_id) {
@@ -66,13 +69,22 @@ bool WriteDefault(HKEY key, const std::wstring& value) {
 
 }  // namespace
 
-ClassServer::ClassServer(const std::string& prog_id, const CLSID& class_id, host::ObjectRef object)
+ClassServer::ClassServer(const std::string& prog_id, const CLSID& class_id, host::ObjectRef object,
+                         DispatchKind kind)
     : prog_id_(platform::windows::Widen(prog_id)), class_id_(ClassIdText(class_id)) {
+  if (kind == DispatchKind::System) {
+    if (const HRESULT status = LoadAutomationTypes(); FAILED(status)) {
+      throw ClassServerError("Cannot serve " + prog_id +
+                             " through the system's dispatch: no type library in this program: " +
+                             host::com::SystemText(status));
+    }
+  }
+  ServeResultsThrough(kind);
   MapProgId();
   if (entries_.empty()) {
     throw ClassServerError("Cannot register " + prog_id + " in the system's classes.");
   }
-  auto factory = host::com::ComPtr<IClassFactory>::Adopt(new ClassFactory(std::move(object)));
+  auto factory = host::com::ComPtr<IClassFactory>::Adopt(new ClassFactory(std::move(object), kind));
   const HRESULT status = CoRegisterClassObject(class_id, factory.get(), CLSCTX_LOCAL_SERVER,
                                                REGCLS_MULTIPLEUSE, &cookie_);
   if (FAILED(status)) {

@@ -19,6 +19,7 @@
 
 #include "host/variant.h"
 #include "platform/windows/windows_api.h"
+#include "standin/com_server/server_dispatch.h"
 
 namespace standin::com {
 
@@ -32,9 +33,11 @@ class ClassServerError : public std::runtime_error {
 
 class ClassServer {
  public:
-  // Raises ClassServerError when the identifier cannot be registered in
-  // any place or the class object cannot be registered.
-  ClassServer(const std::string& prog_id, const CLSID& class_id, host::ObjectRef object);
+  // Serves `object` through the given kind of dispatch. Raises
+  // ClassServerError when the identifier cannot be registered in any place
+  // or the class object cannot be registered.
+  ClassServer(const std::string& prog_id, const CLSID& class_id, host::ObjectRef object,
+              DispatchKind kind = DispatchKind::Own);
   ~ClassServer();
   ClassServer(const ClassServer&) = delete;
   ClassServer& operator=(const ClassServer&) = delete;

@@ -15,6 +15,7 @@
 #include "platform/error.h"
 #include "platform/windows/wide_text.h"
 #include "standin/com_server/com_guard.h"
+#include "standin/com_server/dual_object.h"
 #include "standin/com_server/kind_type_info.h"
 #include "standin/com_server/single_interface_object.h"
 
@@ -25,11 +26,6 @@ namespace {
 using host::com::Bstr;
 using host::com::ComPtr;
 using host::com::UniqueVariant;
-
-// Asked for by QueryInterface, it tells our own objects from others; it
-// gives the object itself, never crossing a process.
-constexpr IID kServerDispatchId = {
-    0x5c2f4b1e, 0x9d3a, 0x4e7b, {0x8a, 0x61, 0x2f, 0x0d, 0x94, 0xc3, 0x7e, 0x15}};
 
 // An object that offers IUnknown alone, as a host may hand out; the stand-in
 // host serves one per name that its files give such a value.
@@ -68,15 +64,19 @@ class Bridge : public host::com::ObjectBridge {
     if (auto* com = dynamic_cast<host::com::ComDispatch*>(object.get())) {
       return ComPtr<IDispatch>::Share(com->dispatch()).release();
     }
-    return ServerDispatch::Create(object);
+    return Serve(object, results_kind);
   }
   host::ObjectRef FromDispatch(IDispatch* dispatch) override {
-    ComPtr<IDispatch> own;
-    if (SUCCEEDED(dispatch->QueryInterface(kServerDispatchId, own.put_void()))) {
-      return static_cast<ServerDispatch*>(own.get())->object();
+    void* served = nullptr;
+    if (SUCCEEDED(dispatch->QueryInterface(kServedObjectId, &served))) {
+      host::ObjectRef object = static_cast<ServedObject*>(served)->served();
+      dispatch->Release();  // the reference that QueryInterface added
+      return object;
     }
     return std::make_shared<host::com::ComDispatch>(ComPtr<IDispatch>::Share(dispatch));
   }
+
+  std::atomic<DispatchKind> results_kind{DispatchKind::Own};
 
  private:
   std::mutex mutex_;
@@ -147,16 +147,6 @@ bool StoreByRef(const VARIANT& reference, const host::Variant& value) {
   }
 }
 
-// A method call with no place for a result is a call whose result the
-// caller does not use.
-host::CallForm FormOf(WORD flags, UINT count, bool result_place) {
-  if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) return host::CallForm::Write;
-  if ((flags & DISPATCH_PROPERTYGET) && (count == 0 || !(flags & DISPATCH_METHOD))) {
-    return host::CallForm::Read;
-  }
-  return result_place ? host::CallForm::Call : host::CallForm::CallNoResult;
-}
-
 // What Invoke returns for a failure: a failed status as itself, the host's
 // exception as DISP_E_EXCEPTION with its description in the EXCEPINFO.
 HRESULT Answer(const host::Failure& failure, EXCEPINFO* exception) {
@@ -176,50 +166,134 @@ HRESULT Answer(const host::Failure& failure, EXCEPINFO* exception) {
   return DISP_E_EXCEPTION;
 }
 
-}  // namespace
-
-host::com::ObjectBridge& ServerBridge() {
+Bridge& TheBridge() {
   static Bridge bridge;
   return bridge;
 }
 
-namespace {
-
-// The COM object of each host object that has one, so that one host object
-// is one COM identity for as long as anyone holds it.
+// The COM object of each host object that has one, per kind of dispatch,
+// so that one host object is one COM identity for as long as anyone holds
+// it.
 std::mutex& IdentityMutex() {
   static std::mutex mutex;
   return mutex;
 }
-std::unordered_map<const host::Dispatch*, ServerDispatch*>& Identities() {
-  static std::unordered_map<const host::Dispatch*, ServerDispatch*> identities;
-  return identities;
+using IdentityMap = std::unordered_map<const host::Dispatch*, IDispatch*>;
+IdentityMap& Identities(DispatchKind kind) {
+  static IdentityMap system, own;
+  return kind == DispatchKind::System ? system : own;
 }
 
-}  // namespace
-
-ServerDispatch* ServerDispatch::Create(host::ObjectRef object) {
-  std::lock_guard lock(IdentityMutex());
-  auto& identities = Identities();
+// The COM object of `object` in `identities`, with one more reference; else
+// the one that `make` gives (nullptr: none), entered. The entry is made
+// before the object and filled after it, so that an object that cannot be
+// made leaves no entry behind.
+template <class Make>
+IDispatch* Enter(IdentityMap& identities, const host::ObjectRef& object, Make make) {
   const auto [entry, fresh] = identities.try_emplace(object.get(), nullptr);
   if (!fresh) {
     entry->second->AddRef();
     return entry->second;
   }
+  IDispatch* made = nullptr;
   try {
-    entry->second = new ServerDispatch(std::move(object));
+    made = make();
   } catch (...) {
-    identities.erase(entry);  // no entry without its object
+    identities.erase(entry);
     throw;
   }
-  return entry->second;
+  if (made) {
+    entry->second = made;
+  } else {
+    identities.erase(entry);
+  }
+  return made;
+}
+
+}  // namespace
+
+// {5C2F4B1E-9D3A-4E7B-8A61-2F0D94C37E15}
+const IID kServedObjectId = {
+    0x5c2f4b1e, 0x9d3a, 0x4e7b, {0x8a, 0x61, 0x2f, 0x0d, 0x94, 0xc3, 0x7e, 0x15}};
+
+host::com::ObjectBridge& ServerBridge() { return TheBridge(); }
+
+void ServeResultsThrough(DispatchKind kind) { TheBridge().results_kind = kind; }
+
+IDispatch* Serve(host::ObjectRef object, DispatchKind kind) {
+  std::lock_guard lock(IdentityMutex());
+  if (kind == DispatchKind::System) {
+    IDispatch* dual = Enter(Identities(kind), object, [&] { return MakeDualObject(object); });
+    if (dual) return dual;
+  }
+  return Enter(Identities(DispatchKind::Own), object,
+               [&] { return static_cast<IDispatch*>(ServerDispatch::Create(object)); });
+}
+
+ULONG ReleaseServed(std::atomic<ULONG>& references, const host::Dispatch* object,
+                    DispatchKind kind) {
+  std::lock_guard lock(IdentityMutex());
+  const ULONG left = --references;
+  if (left == 0) Identities(kind).erase(object);
+  return left;
+}
+
+host::CallForm FormOf(WORD flags, UINT count, bool result_place) {
+  if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) return host::CallForm::Write;
+  if ((flags & DISPATCH_PROPERTYGET) && (count == 0 || !(flags & DISPATCH_METHOD))) {
+    return host::CallForm::Read;
+  }
+  // A method call with no place for a result is a call whose result the
+  // caller does not use.
+  return result_place ? host::CallForm::Call : host::CallForm::CallNoResult;
+}
+
+HRESULT RunMember(host::Dispatch& object, host::MemberId id, host::CallForm form,
+                  std::span<const VARIANT> rgvarg, host::Variant& result, UINT* argument_error) {
+  const std::size_t count = rgvarg.size();
+  // rgvarg holds the last argument first.
+  std::vector<host::Arg> args(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const VARIANT& param = rgvarg[count - 1 - i];
+    try {
+      args[i].value = host::com::FromVariant(param, ServerBridge());
+    } catch (const platform::EVariantError&) {
+      if (argument_error) *argument_error = static_cast<UINT>(count - 1 - i);
+      return DISP_E_TYPEMISMATCH;
+    }
+    if (param.vt == (VT_BYREF | VT_VARIANT)) {
+      args[i].passing = host::Passing::ByRefAny;
+    } else if (param.vt & VT_BYREF) {
+      args[i].passing = host::Passing::ByRef;
+    }
+  }
+
+  result = object.Invoke(id, form, args);
+
+  for (std::size_t i = 0; i < count; ++i) {
+    if (args[i].passing == host::Passing::ByValue) continue;
+    if (!StoreByRef(rgvarg[count - 1 - i], args[i].value)) {
+      if (argument_error) *argument_error = static_cast<UINT>(count - 1 - i);
+      return DISP_E_TYPEMISMATCH;
+    }
+  }
+  return S_OK;
+}
+
+ServerDispatch* ServerDispatch::Create(host::ObjectRef object) {
+  return new ServerDispatch(std::move(object));
 }
 
 HRESULT ServerDispatch::QueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
-  if (iid == IID_IUnknown || iid == IID_IDispatch || iid == kServerDispatchId) {
+  if (iid == IID_IUnknown || iid == IID_IDispatch) {
     AddRef();
     *out = static_cast<IDispatch*>(this);
+    return S_OK;
+  }
+  if (iid == kServedObjectId) {
+    AddRef();
+    *out = static_cast<ServedObject*>(this);
     return S_OK;
   }
   *out = nullptr;
@@ -229,12 +303,7 @@ HRESULT ServerDispatch::QueryInterface(REFIID iid, void** out) {
 ULONG ServerDispatch::AddRef() { return ++references_; }
 
 ULONG ServerDispatch::Release() {
-  ULONG left = 0;
-  {
-    std::lock_guard lock(IdentityMutex());
-    left = --references_;
-    if (left == 0) Identities().erase(object_.get());
-  }
+  const ULONG left = ReleaseServed(references_, object_.get(), DispatchKind::Own);
   // Outside the lock: the host object may let go of others as it goes.
   if (left == 0) delete this;
   return left;
@@ -290,34 +359,12 @@ HRESULT ServerDispatch::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* 
        (form != host::CallForm::Write || params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT))) {
     return DISP_E_NONAMEDARGS;
   }
-  const UINT count = params->cArgs;
   try {
-    // rgvarg holds the last argument first.
-    std::vector<host::Arg> args(count);
-    for (UINT i = 0; i < count; ++i) {
-      const VARIANT& param = params->rgvarg[count - 1 - i];
-      try {
-        args[i].value = host::com::FromVariant(param, ServerBridge());
-      } catch (const platform::EVariantError&) {
-        if (argument_error) *argument_error = count - 1 - i;
-        return DISP_E_TYPEMISMATCH;
-      }
-      if (param.vt == (VT_BYREF | VT_VARIANT)) {
-        args[i].passing = host::Passing::ByRefAny;
-      } else if (param.vt & VT_BYREF) {
-        args[i].passing = host::Passing::ByRef;
-      }
-    }
-
-    host::Variant value = object_->Invoke(id, form, args);
-
-    for (UINT i = 0; i < count; ++i) {
-      if (args[i].passing == host::Passing::ByValue) continue;
-      if (!StoreByRef(params->rgvarg[count - 1 - i], args[i].value)) {
-        if (argument_error) *argument_error = count - 1 - i;
-        return DISP_E_TYPEMISMATCH;
-      }
-    }
+    host::Variant value;
+    const HRESULT status =
+        RunMember(*object_, id, form, std::span<const VARIANT>(params->rgvarg, params->cArgs),
+                  value, argument_error);
+    if (FAILED(status)) return status;
     if (result) {
       VariantInit(result);
       host::com::ToVariant(value, ServerBridge(), *result);

@@ -30,7 +30,10 @@ void Take(const JsonAt& at, std::string_view key, T& field, Read read) {
 }
 
 Variant TypedValue(const JsonAt& at) { return ParseTypedValue(at); }
-Vec3 Point(const JsonAt& at) { return ToVec3(at.Doubles<3>()); }
+Vec3 Point(const JsonAt& at) {
+  const auto c = at.Doubles<3>();
+  return {c[0], c[1], c[2]};
+}
 
 template <class Read>
 void ForEach(const JsonAt& at, Read read) {

@@ -26,10 +26,6 @@ SurfaceVertex& SurfaceVertexAt(Level& level, std::int32_t sector, std::int32_t s
 std::pair<std::string, std::string>& ThingValueAt(Level& level, std::int32_t thing,
                                                   std::int32_t index);
 
-// A point as the three doubles that cross to and from the plug-in.
-inline std::array<double, 3> Coords(const Vec3& p) { return {p.x, p.y, p.z}; }
-inline Vec3 ToVec3(const std::array<double, 3>& c) { return {c[0], c[1], c[2]}; }
-
 // Whether `index` names an entry of `v`.
 template <class T>
 bool InRange(const std::vector<T>& v, std::int32_t index) {

@@ -13,6 +13,7 @@
 
 #include "host/dispatch.h"
 #include "host/variant.h"
+#include "standin/model/vec3.h"
 
 namespace standin {
 
@@ -35,6 +36,11 @@ class Arguments {
     for (std::size_t k = 0; k < N; ++k) out[k] = Double(first + k);
     return out;
   }
+  // A point as three doubles.
+  Vec3 Point(std::size_t first) const {
+    const auto c = Doubles<3>(first);
+    return {c[0], c[1], c[2]};
+  }
   template <std::size_t N>
   std::array<std::int32_t, N> Ints(std::size_t first) const {
     std::array<std::int32_t, N> out;
@@ -53,6 +59,7 @@ class Arguments {
     for (std::size_t k = 0; k < N; ++k) cells[k] = Variant(values[k]);
     Out(first, std::span<const Variant>(cells));
   }
+  void Out(std::size_t first, const Vec3& p) { Out(first, std::array{p.x, p.y, p.z}); }
 
  private:
   // `value` as it would stand in argument i's cell.

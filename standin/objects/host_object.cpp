@@ -118,6 +118,14 @@ bool HostObject::Lookup(std::string_view name, host::MemberId& id) {
   return false;
 }
 
+std::optional<host::MemberId> HostObject::MemberIdOf(std::string_view name) const {
+  for (std::size_t i = 0; i < MemberCount(); ++i) {
+    if (platform::SameIgnoringAsciiCase(name, Info(i).name))
+      return static_cast<host::MemberId>(i + 1);
+  }
+  return std::nullopt;
+}
+
 void HostObject::ApplyFaults(HostState& host, std::string_view member, host::CallForm form) const {
   const Fault* firing = nullptr;
   host.fault_matches.resize(host.scenario.faults.size());

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,6 +37,10 @@ class HostObject : public host::Dispatch, public LabelledObject {
   ~HostObject() override;
 
   bool Lookup(std::string_view name, host::MemberId& id) final;
+  // The id that Lookup gives a member, found without counting a look-up or
+  // applying a fault: for a server whose caller has looked the name up
+  // already (the system's dispatch).
+  std::optional<host::MemberId> MemberIdOf(std::string_view name) const;
   Variant Invoke(host::MemberId id, host::CallForm form, std::span<host::Arg> args) final;
   // The table of this object's kind where the host tells types, else this
   // object's own; a table of the reference alone where a missing-member
@@ -163,13 +168,14 @@ void AddPropertyMembers(const Property<Model>& row, std::vector<Member<Object>>&
         if constexpr (std::is_same_v<T, Variant>) {
           members.push_back(AnyProperty<Object>(row.member, field));
         } else if constexpr (std::is_same_v<T, Vec3>) {
-          members.push_back(Getter<Object>(row.member, [field](Object& o) {
-            const Vec3& p = o.model().*field;
-            return std::array<double, 3>{p.x, p.y, p.z};
-          }));
-          members.push_back(Setter<Object, double, 3>(row.setter, [field](Object& o, const auto& c) {
-            o.model().*field = Vec3{c[0], c[1], c[2]};
-          }));
+          members.push_back({row.member, Shape::Method, 3, [field](Object& o, Arguments& a) {
+                               a.Out(0, o.model().*field);
+                               return Variant();
+                             }});
+          members.push_back({row.setter, Shape::Method, 3, [field](Object& o, Arguments& a) {
+                               o.model().*field = a.Point(0);
+                               return Variant();
+                             }});
         } else {
           members.push_back(
               Getter<Object>(row.member, [field](Object& o) { return o.model().*field; }));

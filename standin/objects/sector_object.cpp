@@ -32,12 +32,12 @@ std::span<const Member<SectorObj>> SectorObject::Members() {
          const std::int32_t vertex = a.Int(0);
          const Sector& sector = s.model();
          CheckVertex(sector, s.index(), vertex);
-         a.Out(1, Coords(sector.vertices[vertex]));
+         a.Out(1, sector.vertices[vertex]);
          return Variant();
        }},
       {"AddVertex", Shape::Method, 3,
        [](SectorObj& s, Arguments& a) {
-         const Vec3 point = ToVec3(a.Doubles<3>(0));
+         const Vec3 point = a.Point(0);
          s.model().vertices.push_back(point);
          return Variant();
        }},

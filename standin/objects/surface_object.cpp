@@ -83,11 +83,12 @@ std::span<const Member<SurfaceObj>> SurfaceObject::Members() {
          v.r = rgb[0], v.g = rgb[1], v.b = rgb[2];
          return Variant();
        }},
-      Getter<SurfaceObj>("GetNormal",
-                         [](SurfaceObj& s) {
-                           const Sector& sector = SectorAt(s.host_state().scenario.level, s.sector());
-                           return Coords(SurfaceNormal(sector, s.model()));
-                         }),
+      {"GetNormal", Shape::Method, 3,
+       [](SurfaceObj& s, Arguments& a) {
+         const Sector& sector = SectorAt(s.host_state().scenario.level, s.sector());
+         a.Out(0, SurfaceNormal(sector, s.model()));
+         return Variant();
+       }},
       TracedOnly<SurfaceObj>("Update"),
   });
   return members;

@@ -230,7 +230,7 @@ bool Ints(const RecordedCall& call, std::array<std::int32_t, N>& out) {
 bool Point(const RecordedCall& call, std::size_t first, Vec3& point) {
   std::array<double, 3> c;
   if (!Reals(call, first, c)) return false;
-  point = ToVec3(c);
+  point = {c[0], c[1], c[2]};
   return true;
 }
 

@@ -6,9 +6,6 @@
 
 namespace standin::render {
 
-double Dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-double Length(const Vec3& a) { return std::sqrt(Dot(a, a)); }
-
 std::optional<Plane> PlaneOf(const Scenario& scenario, std::string* why) {
   const EditorState& state = scenario.state;
   const std::vector<Sector>& sectors = scenario.level.sectors;

@@ -32,7 +32,4 @@ Vec3 ReflectPoint(const Plane& plane, const Vec3& p);
 // unchanged for a zero normal.
 Vec3 ReflectDirection(const Plane& plane, const Vec3& d);
 
-double Dot(const Vec3& a, const Vec3& b);
-double Length(const Vec3& a);
-
 }  // namespace standin::render

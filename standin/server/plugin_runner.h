@@ -47,15 +47,28 @@ class RunError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Which IDispatch serves the host's objects through COM: the system's,
+// carried out from the stand-in's type library as a real automation server
+// does (strict about invoke flags and by-reference types), or the
+// stand-in's own. The local-socket server has its own dispatch only.
+enum class HostDispatch { System, Own };
+
+#ifdef _WIN32
+inline constexpr HostDispatch kDefaultDispatch = HostDispatch::System;
+#else
+inline constexpr HostDispatch kDefaultDispatch = HostDispatch::Own;
+#endif
+
 // Serves `app` under kHostProgId, starts `program` with no arguments and
 // waits for it, at most `timeout`. The program's other standard-error lines
 // are passed on to this process's standard error. On POSIX, SIGINT, SIGTERM
 // and SIGHUP are held back while it runs: one of them stops the program
 // and ends the run in order, its socket removed. COM has one place for
 // every host and no signals: there `rendezvous` is not used. Raises
-// RunError.
+// RunError, also for the system's dispatch where there is none.
 RunOutcome RunPluginProgram(host::ObjectRef app, const std::string& program,
                             std::chrono::seconds timeout,
-                            Rendezvous rendezvous = Rendezvous::OfTheRun);
+                            Rendezvous rendezvous = Rendezvous::OfTheRun,
+                            HostDispatch dispatch = kDefaultDispatch);
 
 }  // namespace standin

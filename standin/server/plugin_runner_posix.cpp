@@ -276,7 +276,11 @@ pid_t Spawn(const std::string& program, int stderr_fd, const std::vector<std::st
 }  // namespace
 
 RunOutcome RunPluginProgram(host::ObjectRef app, const std::string& program,
-                            std::chrono::seconds timeout, Rendezvous rendezvous) {
+                            std::chrono::seconds timeout, Rendezvous rendezvous,
+                            HostDispatch dispatch) {
+  if (dispatch == HostDispatch::System) {
+    throw RunError("the system's dispatch is COM's: there is none here (--dispatch own)");
+  }
   std::optional<RunRendezvous> own;
   ServerOptions options;
   if (rendezvous == Rendezvous::OfTheRun) {

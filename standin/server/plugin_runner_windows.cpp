@@ -76,11 +76,13 @@ bool IsCrash(DWORD code) { return code >= 0xC0000000u; }
 }  // namespace
 
 RunOutcome RunPluginProgram(host::ObjectRef app, const std::string& program,
-                            std::chrono::seconds timeout, Rendezvous) {
+                            std::chrono::seconds timeout, Rendezvous, HostDispatch dispatch) {
   Apartment apartment;
   std::optional<com::ClassServer> server;
   try {
-    server.emplace(kHostProgId, com::kStandInHostClassId, std::move(app));
+    server.emplace(kHostProgId, com::kStandInHostClassId, std::move(app),
+                   dispatch == HostDispatch::System ? com::DispatchKind::System
+                                                    : com::DispatchKind::Own);
   } catch (const com::ClassServerError& e) {
     throw RunError(e.what());
   }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/fake_object.h"
 #include "host/decimal.h"
 #include "host/dispatch.h"
 #include "platform/error.h"
@@ -49,15 +50,6 @@ const Expect kInvalidFloatingPoint{Expect::Kind::Failure, 0,
 // The version check: passes (at least 0.85) or refuses.
 const Expect kPasses = N(1);
 const Expect kRefused = N(0);
-
-// A host object that offers nothing: what an object-valued answer holds.
-class NoMembers : public host::Dispatch {
- public:
-  bool Lookup(std::string_view, host::MemberId&) override { return false; }
-  Variant Invoke(host::MemberId, host::CallForm, std::span<host::Arg>) override {
-    host::RaiseStatus(host::kStatusUnknownName, "");
-  }
-};
 
 struct OddValue {
   const char* name;
@@ -126,7 +118,7 @@ const std::vector<OddValue>& OddValues() {
        N(2147483648.5L), kPasses},
       {"Decimal96Bits", Dec("-79228162514264337593543950335"), kInvalidFloatingPoint,
        kInvalidFloatingPoint, N(-7.9e28L), kRefused},
-      {"Object", Variant(host::ObjectRef(std::make_shared<NoMembers>())), kTypeConversion,
+      {"Object", Variant(host::ObjectRef(std::make_shared<harness::FakeObject>())), kTypeConversion,
        kTypeConversion, kTypeConversion, kTypeConversion},
   };
   return values;
@@ -470,7 +462,7 @@ TEST(OddAnswersTest, AResultWithoutItsObjectFailsAtItsFirstUse) {
     for (const Variant& v : not_objects) {
       answers.push_back({v, "EOleError: Variant does not reference an automation object"});
     }
-    answers.push_back({Variant(host::ObjectRef(std::make_shared<NoMembers>())),
+    answers.push_back({Variant(host::ObjectRef(std::make_shared<harness::FakeObject>())),
                        std::string("EOleError: Method '") + member.first_use +
                            "' not supported by automation object"});
     for (const auto& [value, error] : answers) {

@@ -4,11 +4,11 @@
 
 #include <cerrno>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "harness/fake_object.h"
 #include "host/class_table.h"
 #include "host/dispatch.h"
 #include "platform/error.h"
@@ -17,45 +17,10 @@
 namespace host {
 namespace {
 
-// A host object of the test's own: members by name, each answered by a
-// function of the test, with every lookup and invocation recorded.
-class FakeObject : public Dispatch {
+// The test's host objects keep every lookup and invocation.
+class FakeObject : public harness::FakeObject {
  public:
-  using Member = std::function<Variant(CallForm, std::span<Arg>)>;
-
-  struct Invocation {
-    std::string member;
-    CallForm form;
-    std::vector<Arg> args;  // as they arrived
-  };
-
-  void Add(const std::string& name, Member member) {
-    ids_[name] = static_cast<MemberId>(members_.size()) + 100;
-    names_.push_back(name);
-    members_.push_back(std::move(member));
-  }
-
-  bool Lookup(std::string_view name, MemberId& id) override {
-    lookups.emplace_back(name);
-    auto found = ids_.find(std::string(name));
-    if (found == ids_.end()) return false;
-    id = found->second;
-    return true;
-  }
-
-  Variant Invoke(MemberId id, CallForm form, std::span<Arg> args) override {
-    const std::size_t index = static_cast<std::size_t>(id - 100);
-    invocations.push_back({names_.at(index), form, {args.begin(), args.end()}});
-    return members_.at(index)(form, args);
-  }
-
-  std::vector<std::string> lookups;
-  std::vector<Invocation> invocations;
-
- private:
-  std::map<std::string, MemberId> ids_;
-  std::vector<std::string> names_;
-  std::vector<Member> members_;
+  FakeObject() { record = true; }
 };
 
 Variant Nothing(CallForm, std::span<Arg>) { return {}; }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "harness/fake_object.h"
 #include "host/decimal.h"
 #include "host/dispatch.h"
 #include "platform/error.h"
@@ -66,12 +67,6 @@ Variant Dec(std::string_view text) {
   if (!DecimalFromText(text, parts)) ADD_FAILURE() << "no decimal text: " << text;
   return Variant::Decimal(parts);
 }
-
-class NoMembers : public Dispatch {
- public:
-  bool Lookup(std::string_view, MemberId&) override { return false; }
-  Variant Invoke(MemberId, CallForm, std::span<Arg>) override { return {}; }
-};
 
 // Each case runs under the "." separator and leaves the process's one as
 // it found it.
@@ -205,7 +200,7 @@ TEST_F(ConvertTest, EveryTypeConvertsAndCompares) {
       {"BSTR empty", Variant(""), kTypeConversion, kTypeConversion, kTypeConversion},
       {"ERROR", Variant::ErrorCode(static_cast<std::int32_t>(0x80020004)), kTypeConversion,
        kTypeConversion, kTypeConversion},
-      {"DISPATCH", Variant(std::make_shared<NoMembers>()), kTypeConversion, kTypeConversion,
+      {"DISPATCH", Variant(std::make_shared<harness::FakeObject>()), kTypeConversion, kTypeConversion,
        kTypeConversion},
   };
   for (const ValueCase& c : cases) {
@@ -319,7 +314,7 @@ TEST_F(ConvertTest, LastIndexSubtractsOneInTheCountsOwnKind) {
       {"BSTR x", Variant("x"), kTypeConversion},
       {"null", Variant::Null(), kTypeConversion},
       {"ERROR", Variant::ErrorCode(0), kTypeConversion},
-      {"DISPATCH", Variant(std::make_shared<NoMembers>()), kTypeConversion},
+      {"DISPATCH", Variant(std::make_shared<harness::FakeObject>()), kTypeConversion},
   };
   for (const CountCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,16 +5,11 @@
 #include <memory>
 #include <vector>
 
+#include "harness/fake_object.h"
 #include "host/dispatch.h"
 
 namespace host {
 namespace {
-
-class NoMembers : public Dispatch {
- public:
-  bool Lookup(std::string_view, MemberId&) override { return false; }
-  Variant Invoke(MemberId, CallForm, std::span<Arg>) override { return {}; }
-};
 
 TEST(VariantTypeNames, NameEveryTypeByItsAutomationCode) {
   const struct {
@@ -49,8 +44,8 @@ TEST(VariantTypeNames, RefuseUnknownNames) {
 }
 
 TEST(VariantEquality, NeedsTheSameTypeAndTheSamePayload) {
-  const ObjectRef one = std::make_shared<NoMembers>();
-  const ObjectRef other = std::make_shared<NoMembers>();
+  const ObjectRef one = std::make_shared<harness::FakeObject>();
+  const ObjectRef other = std::make_shared<harness::FakeObject>();
   // Each group holds values equal to each other; every two groups differ.
   const std::vector<std::vector<Variant>> groups = {
       {Variant(), Variant()},
@@ -108,7 +103,7 @@ TEST(VariantDescribe, GivesTypeAndValueOnOneLine) {
       {Variant("x"), "BSTR \"x\""},
       {Variant("a \"b\" \\ c\r\n\t\x01"), "BSTR \"a \\\"b\\\" \\\\ c\\r\\n\\t\\x01\""},
       {Variant(ObjectRef()), "DISPATCH nothing"},
-      {Variant(std::make_shared<NoMembers>()), "DISPATCH object"},
+      {Variant(std::make_shared<harness::FakeObject>()), "DISPATCH object"},
   };
   for (const auto& c : cases) EXPECT_EQ(Describe(c.value), c.text);
 }

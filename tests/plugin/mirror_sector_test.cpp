@@ -413,17 +413,11 @@ TEST_F(MirrorSectorTest, TwoSectorsEachStartAfresh) {
 }
 
 // Geometry: a closed sector mirrored across an oblique plane.
-Vec3 Minus(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-double Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec3 Scaled(Vec3 a, double f) { return {a.x * f, a.y * f, a.z * f}; }
-Vec3 Unit(Vec3 a) { return Scaled(a, 1 / std::sqrt(Dot(a, a))); }
+using standin::Centre;
+using standin::Dot;
+Vec3 Unit(Vec3 a) { return a * (1 / standin::Length(a)); }
 // The mirror image of a direction across a plane with unit normal n.
-Vec3 MirroredDirection(Vec3 d, Vec3 n) { return Minus(d, Scaled(n, 2 * Dot(d, n))); }
-Vec3 Centroid(const std::vector<Vec3>& points) {
-  Vec3 sum;
-  for (const Vec3& p : points) sum = {sum.x + p.x, sum.y + p.y, sum.z + p.z};
-  return Scaled(sum, 1.0 / points.size());
-}
+Vec3 MirroredDirection(Vec3 d, Vec3 n) { return d - n * (2 * Dot(d, n)); }
 void ExpectNear(Vec3 actual, Vec3 expected) {
   EXPECT_NEAR(actual.x, expected.x, 1e-9);
   EXPECT_NEAR(actual.y, expected.y, 1e-9);
@@ -447,11 +441,11 @@ TEST_F(MirrorSectorTest, ClosedSectorStaysClosedAndFacesOutward) {
   const standin::Sector& copy = level().sectors[2];
   ASSERT_EQ(copy.vertices.size(), source.vertices.size());
   for (std::size_t k = 0; k < copy.vertices.size(); ++k) {
-    const Vec3 offset = Minus(source.vertices[k], plane_point);
-    ExpectNear(copy.vertices[k], Minus(source.vertices[k], Scaled(n, 2 * Dot(offset, n))));
+    const Vec3 offset = source.vertices[k] - plane_point;
+    ExpectNear(copy.vertices[k], source.vertices[k] - n * (2 * Dot(offset, n)));
   }
-  const Vec3 source_centre = Centroid(source.vertices);
-  const Vec3 copy_centre = Centroid(copy.vertices);
+  const Vec3 source_centre = Centre(source.vertices);
+  const Vec3 copy_centre = Centre(copy.vertices);
   ASSERT_EQ(copy.surfaces.size(), source.surfaces.size());
   for (std::size_t s = 0; s < copy.surfaces.size(); ++s) {
     SCOPED_TRACE(s);
@@ -462,8 +456,8 @@ TEST_F(MirrorSectorTest, ClosedSectorStaysClosedAndFacesOutward) {
     for (const auto& v : source.surfaces[s].vertices)
       source_face.push_back(source.vertices[v.vertex]);
     for (const auto& v : copy.surfaces[s].vertices) copy_face.push_back(copy.vertices[v.vertex]);
-    EXPECT_GT(Dot(source_normal, Minus(Centroid(source_face), source_centre)), 0);
-    EXPECT_GT(Dot(copy_normal, Minus(Centroid(copy_face), copy_centre)), 0);
+    EXPECT_GT(Dot(source_normal, Centre(source_face) - source_centre), 0);
+    EXPECT_GT(Dot(copy_normal, Centre(copy_face) - copy_centre), 0);
   }
 }
 

@@ -10,23 +10,22 @@
 #include "platform/error.h"
 #include "platform/fpu.h"
 #include "plugin/vok_plugins.h"
+#include "standin/model/vec3.h"
 #include "tests/support/case_name.h"
 
 namespace {
 
 using test_support::PrintTo;
 
-struct Vec {
-  double x, y, z;
-};
+using standin::Vec3;
 
 double Pow2(int e) { return std::ldexp(1.0, e); }
 const double kInf = std::numeric_limits<double>::infinity();
 
 struct Reflection {
   const char* name;
-  Vec point, normal;  // the plane
-  Vec in, out;
+  Vec3 point, normal;  // the plane
+  Vec3 in, out;
 };
 
 class ReflectPointTest : public testing::TestWithParam<Reflection> {
@@ -35,7 +34,7 @@ class ReflectPointTest : public testing::TestWithParam<Reflection> {
   void TearDown() override { MirrorPlane = {}; }
 };
 
-void SetPlane(const Vec& p, const Vec& n) {
+void SetPlane(const Vec3& p, const Vec3& n) {
   MirrorPlane.PlanePoint = {p.x, p.y, p.z};
   MirrorPlane.PlaneNormal = {n.x, n.y, n.z};
 }
@@ -89,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct Fault {
   const char* name;
-  Vec point, normal, in;
+  Vec3 point, normal, in;
   const char* kind;
   const char* message;
 };

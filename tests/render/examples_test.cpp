@@ -14,17 +14,9 @@
 
 namespace {
 
+using standin::Centre;
+using standin::Dot;
 using standin::Vec3;
-using standin::render::Dot;
-
-Vec3 Centre(const std::vector<Vec3>& points) {
-  Vec3 c;
-  for (const Vec3& p : points) c = {c.x + p.x, c.y + p.y, c.z + p.z};
-  const double n = static_cast<double>(points.size());
-  return {c.x / n, c.y / n, c.z / n};
-}
-
-Vec3 Minus(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
 class ExampleLevelTest : public testing::TestWithParam<const char*> {
  protected:
@@ -48,7 +40,7 @@ TEST_P(ExampleLevelTest, SectorsAreClosedAndFaceOutward) {
         polygon.push_back(sector.vertices[a]);
       }
       const Vec3 normal = standin::NewellNormal(polygon);
-      EXPECT_GT(Dot(normal, Minus(Centre(polygon), middle)), 0)
+      EXPECT_GT(Dot(normal, Centre(polygon) - middle), 0)
           << "sector " << s << " surface " << f << " faces inward";
     }
     for (const auto& [edge, count] : edges) {
@@ -66,7 +58,7 @@ TEST_P(ExampleLevelTest, WhatIsMirroredLiesBehindTheCurrentWall) {
   EXPECT_NEAR(plane->normal.z, 0, 1e-12) << "the current surface is a wall";
   const standin::render::Walk walk = standin::render::WalkSelection(scenario.state);
   ASSERT_FALSE(walk.sources.empty()) << walk.why_none;
-  auto behind = [&](const Vec3& p) { return Dot(Minus(p, plane->point), plane->normal) <= 1e-9; };
+  auto behind = [&](const Vec3& p) { return Dot(p - plane->point, plane->normal) <= 1e-9; };
   for (const standin::render::Source& source : walk.sources) {
     const std::string label = Label(source.kind, source.index);
     switch (source.kind) {

@@ -10,34 +10,6 @@ namespace transport_test {
 using host::Arg;
 using host::Variant;
 
-FakeObject::FakeObject(std::shared_ptr<std::atomic<int>> alive) : alive_(std::move(alive)) {
-  ++*alive_;
-}
-
-FakeObject::~FakeObject() { --*alive_; }
-
-void FakeObject::Add(std::string name, Member member) {
-  members_.emplace_back(std::move(name), std::move(member));
-}
-
-bool FakeObject::Lookup(std::string_view name, host::MemberId& id) {
-  for (std::size_t i = 0; i < members_.size(); ++i) {
-    if (members_[i].first == name) {
-      id = static_cast<host::MemberId>(i + 100);
-      return true;
-    }
-  }
-  return false;
-}
-
-Variant FakeObject::Invoke(host::MemberId id, host::CallForm form, std::span<Arg> args) {
-  const auto index = static_cast<std::size_t>(id - 100);
-  if (id < 100 || index >= members_.size()) {
-    host::RaiseStatus(static_cast<std::int32_t>(0x80020003), "Member not found.");
-  }
-  return members_[index].second(form, args);
-}
-
 namespace {
 
 Arg& ArgAt(std::span<Arg> args, std::size_t i) {

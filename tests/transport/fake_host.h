@@ -1,6 +1,6 @@
-// A small host object for the transport tests: members are plain functions
-// over the arguments, and every object made counts itself alive, so that a
-// test can see when the server has let go of it.
+// The host of the transport tests: objects whose members are plain
+// functions over the arguments, each counting itself alive, so that a test
+// can see when the server has let go of it.
 #pragma once
 
 #include <atomic>
@@ -10,29 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "harness/fake_object.h"
 #include "host/dispatch.h"
 
 namespace transport_test {
 
-class FakeObject : public host::Dispatch {
- public:
-  using Member = std::function<host::Variant(host::CallForm form, std::span<host::Arg> args)>;
-
-  explicit FakeObject(std::shared_ptr<std::atomic<int>> alive);
-  ~FakeObject() override;
-
-  void Add(std::string name, Member member);
-
-  bool Lookup(std::string_view name, host::MemberId& id) override;
-  host::Variant Invoke(host::MemberId id, host::CallForm form, std::span<host::Arg> args) override;
-  std::string DeclaredType() const override { return type; }
-
-  std::string type;  // the declared type; none by default
-
- private:
-  std::shared_ptr<std::atomic<int>> alive_;
-  std::vector<std::pair<std::string, Member>> members_;
-};
+using harness::FakeObject;
 
 // The root object of most tests, with these members:
 //   Version            -> R8 0.9

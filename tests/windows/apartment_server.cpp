@@ -6,9 +6,9 @@ namespace windows_test {
 
 using host::com::ComPtr;
 
-ApartmentServer::ApartmentServer(host::ObjectRef object)
+ApartmentServer::ApartmentServer(host::ObjectRef object, standin::com::DispatchKind kind)
     : ready_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
-      thread_([this, object] { Serve(object); }) {
+      thread_([this, object, kind] { Serve(object, kind); }) {
   WaitForSingleObject(ready_.get(), INFINITE);
 }
 
@@ -17,13 +17,13 @@ ApartmentServer::~ApartmentServer() {
   thread_.join();
 }
 
-void ApartmentServer::Serve(host::ObjectRef object) {
+void ApartmentServer::Serve(host::ObjectRef object, standin::com::DispatchKind kind) {
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   MSG message;
   PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);  // makes the thread's queue
   thread_id_ = GetCurrentThreadId();
   {
-    auto dispatch = ComPtr<IDispatch>::Adopt(standin::com::ServerDispatch::Create(object));
+    auto dispatch = ComPtr<IDispatch>::Adopt(standin::com::Serve(object, kind));
     CoMarshalInterThreadInterfaceInStream(IID_IDispatch, dispatch.get(), &stream_);
   }
   object.reset();
@@ -38,8 +38,8 @@ ComPtr<IDispatch> ApartmentServer::Connect() {
   return proxy;
 }
 
-ComPtr<IDispatch> Direct(host::ObjectRef object) {
-  return ComPtr<IDispatch>::Adopt(standin::com::ServerDispatch::Create(std::move(object)));
+ComPtr<IDispatch> Direct(host::ObjectRef object, standin::com::DispatchKind kind) {
+  return ComPtr<IDispatch>::Adopt(standin::com::Serve(std::move(object), kind));
 }
 
 }  // namespace windows_test

@@ -9,19 +9,21 @@
 #include "host/com/com_ptr.h"
 #include "host/variant.h"
 #include "platform/windows/unique_handles.h"
+#include "standin/com_server/server_dispatch.h"
 
 namespace windows_test {
 
 class ApartmentServer {
  public:
-  explicit ApartmentServer(host::ObjectRef object);
+  explicit ApartmentServer(host::ObjectRef object,
+                           standin::com::DispatchKind kind = standin::com::DispatchKind::Own);
   ~ApartmentServer();
 
   // A proxy for the served object, usable in the calling apartment.
   host::com::ComPtr<IDispatch> Connect();
 
  private:
-  void Serve(host::ObjectRef object);
+  void Serve(host::ObjectRef object, standin::com::DispatchKind kind);
 
   IStream* stream_ = nullptr;
   platform::windows::UniqueHandle ready_;
@@ -30,6 +32,7 @@ class ApartmentServer {
 };
 
 // A COM object over a host object, for calls in this very apartment.
-host::com::ComPtr<IDispatch> Direct(host::ObjectRef object);
+host::com::ComPtr<IDispatch> Direct(
+    host::ObjectRef object, standin::com::DispatchKind kind = standin::com::DispatchKind::Own);
 
 }  // namespace windows_test

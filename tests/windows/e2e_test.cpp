@@ -3,7 +3,9 @@
 // boxes from the screen. Each run is checked against the behaviour of the
 // plug-in that it shows (messages, exit codes, mirrored objects),
 // and against the same scenario run in this very process with no COM at
-// all: whatever COM carries must arrive as it was sent.
+// all: whatever COM carries must arrive as it was sent. Every run is made
+// through both of the server's dispatches: the system's, from the type
+// library, as a real automation server is built, and the stand-in's own.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -87,9 +89,14 @@ json ReadJson(const std::wstring& path) {
   return json::parse(std::string(std::istreambuf_iterator<char>(in), {}), nullptr, false);
 }
 
-// vokstandin.exe run SCENARIO --plugin Twinfold.exe --out RESULT; the
-// result file, with vokstandin's own exit code as "runner_exit_code".
-json RunThroughCom(const json& scenario, const std::wstring& name) {
+// The server's two dispatches, by their names on vokstandin's command line.
+const std::vector<std::string> kDispatches = {"system", "own"};
+
+// vokstandin.exe run SCENARIO --plugin Twinfold.exe --out RESULT
+// --dispatch DISPATCH; the result file, with vokstandin's own exit code as
+// "runner_exit_code".
+json RunThroughCom(const json& scenario, std::wstring name, const std::string& dispatch) {
+  name += L"-" + platform::windows::Widen(dispatch);
   const std::wstring scenario_path = TempFile(name + L".json");
   const std::wstring result_path = TempFile(name + L"-result.json");
   {
@@ -100,7 +107,8 @@ json RunThroughCom(const json& scenario, const std::wstring& name) {
   const Process runner =
       RunProgram(WindowsPath(VOKSTANDIN_PROGRAM),
                  L"run \"" + scenario_path + L"\" --plugin \"" + WindowsPath(TWINFOLD_PROGRAM) +
-                     L"\" --out \"" + result_path + L"\"",
+                     L"\" --out \"" + result_path + L"\" --dispatch " +
+                     platform::windows::Widen(dispatch),
                  false);
   EXPECT_TRUE(runner.ended) << "vokstandin did not end";
   json result = ReadJson(result_path);
@@ -217,14 +225,14 @@ std::vector<Case> Cases() {
   };
 }
 
-class E2eTest : public testing::TestWithParam<Case> {};
+class E2eTest : public testing::TestWithParam<std::tuple<Case, std::string>> {};
 
 TEST_P(E2eTest, RunsThroughComAsInProcess) {
-  const Case& c = GetParam();
+  const auto& [c, dispatch] = GetParam();
   json scenario = Example("minimal.json");
   scenario.merge_patch(c.patch);
 
-  const json com = RunThroughCom(scenario, platform::windows::Widen(c.name));
+  const json com = RunThroughCom(scenario, platform::windows::Widen(c.name), dispatch);
   ASSERT_TRUE(com.is_object()) << "no result file";
   EXPECT_EQ(com["exit_code"], c.exit_code);
   EXPECT_EQ(com["runner_exit_code"], c.exit_code);
@@ -254,15 +262,25 @@ TEST_P(E2eTest, RunsThroughComAsInProcess) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenarios, E2eTest, testing::ValuesIn(Cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Scenarios, E2eTest,
+                         testing::Combine(testing::ValuesIn(Cases()),
+                                          testing::ValuesIn(kDispatches)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  std::get<1>(info.param);
+                         });
+
+// The tests below run once per dispatch, named by it.
+class E2eDispatch : public testing::TestWithParam<std::string> {};
+std::string DispatchName(const testing::TestParamInfo<std::string>& info) { return info.param; }
 
 // The copies of the multi-selected sector, thing and light lie mirrored
 // across the west wall x = 0 of the example's room.
-TEST(E2eMirrorTest, CopiesAreReflectedAcrossThePlane) {
+using E2eMirrorTest = E2eDispatch;
+TEST_P(E2eMirrorTest, CopiesAreReflectedAcrossThePlane) {
   json scenario = Example("minimal.json");
   scenario.merge_patch({{"host", {{"multi_selected", {{"lights", {0}}}}}}});
-  const json result = RunThroughCom(scenario, L"mirror");
+  const json result = RunThroughCom(scenario, L"mirror", GetParam());
   ASSERT_TRUE(result.is_object());
   const json& before = scenario["level"];
   const json& after = result["level"];
@@ -302,7 +320,8 @@ TEST(E2eMirrorTest, CopiesAreReflectedAcrossThePlane) {
 // an IUnknown that offers no IDispatch, a BSTR holding a lone surrogate.
 // Each reaches the copy of the sector, the thing and the light as the very
 // value the host gave, unit for unit (the IUnknown: the same object).
-TEST(E2eCarriedTest, ValuesPassUntouchedThroughASectorAThingAndALight) {
+using E2eCarriedTest = E2eDispatch;
+TEST_P(E2eCarriedTest, ValuesPassUntouchedThroughASectorAThingAndALight) {
   const json decimal = {{"vt", "DECIMAL"}, {"value", "-79228162514264337593543.950335"}};
   const json numbers = {{"vt", "ARRAY"}, {"of", "R8"}, {"value", {0.1, -2.5}}};
   const json mixed = {{"vt", "ARRAY"}, {"of", "VARIANT"}, {"value", {7, "seven", {{"vt", "CY"}, {"value", 1.5}}}}};
@@ -324,7 +343,7 @@ TEST(E2eCarriedTest, ValuesPassUntouchedThroughASectorAThingAndALight) {
   light["flags"] = unknown;
   light["layer"] = numbers;
 
-  const json result = RunThroughCom(scenario, L"carried");
+  const json result = RunThroughCom(scenario, L"carried", GetParam());
   ASSERT_TRUE(result.is_object()) << "no result file";
   EXPECT_EQ(result["exit_code"], 0);
   const json& after = result["level"];
@@ -342,7 +361,8 @@ TEST(E2eCarriedTest, ValuesPassUntouchedThroughASectorAThingAndALight) {
 
 // A failed status crosses COM as the status alone: the plug-in reports the
 // system's own text for it, not the host's.
-TEST(E2eStatusTest, AFailedStatusIsReportedWithTheSystemsText) {
+using E2eStatusTest = E2eDispatch;
+TEST_P(E2eStatusTest, AFailedStatusIsReportedWithTheSystemsText) {
   json scenario = Example("minimal.json");
   scenario.merge_patch({{"faults",
                          {{{"object", "App"},
@@ -350,7 +370,7 @@ TEST(E2eStatusTest, AFailedStatusIsReportedWithTheSystemsText) {
                            {"kind", "status"},
                            {"status", "0x80070005"},
                            {"description", "host text"}}}}});
-  const json result = RunThroughCom(scenario, L"status");
+  const json result = RunThroughCom(scenario, L"status", GetParam());
   ASSERT_TRUE(result.is_object());
   EXPECT_EQ(result["exit_code"], 1);
   ASSERT_EQ(result["messages"].size(), 1u);
@@ -365,10 +385,11 @@ TEST(E2eStatusTest, AFailedStatusIsReportedWithTheSystemsText) {
 // the mixed level's run, alternately a host exception and a failed status,
 // and a member missing at the first, middle and last first lookup. The
 // report's box shows only its buttons to another process under wine.
-TEST(E2eFaultSweepTest, ASampleOfFailedCallsEndsTheRunWithItsReport) {
+using E2eFaultSweepTest = E2eDispatch;
+TEST_P(E2eFaultSweepTest, ASampleOfFailedCallsEndsTheRunWithItsReport) {
   const json scenario_json = standin::ReadJsonFile(faults_test::SourcePath("mixed_level.json"));
   const standin::Scenario scenario = standin::ParseScenario(scenario_json);
-  const json clean = RunThroughCom(scenario_json, L"sweep-clean");
+  const json clean = RunThroughCom(scenario_json, L"sweep-clean", GetParam());
   ASSERT_TRUE(clean.is_object());
   ASSERT_EQ(clean["exit_code"], 0);
   const json& trace = clean.at("trace");
@@ -398,7 +419,7 @@ TEST(E2eFaultSweepTest, ASampleOfFailedCallsEndsTheRunWithItsReport) {
     const json scenario_with_fault =
         json(standin::ScenarioToJson(faults_test::WithFault(scenario, injection)));
     const json run = RunThroughCom(scenario_with_fault,
-                                   L"sweep-" + std::to_wstring(injection.position));
+                                   L"sweep-" + std::to_wstring(injection.position), GetParam());
     if (!run.is_object()) {
       problems.push_back("no result for call " + std::to_string(injection.position));
       continue;
@@ -411,6 +432,38 @@ TEST(E2eFaultSweepTest, ASampleOfFailedCallsEndsTheRunWithItsReport) {
   }
   std::cout << injections.size() << " runs through COM, " << trace.size() << " positions\n";
   EXPECT_TRUE(problems.empty()) << faults_test::Summary(problems, injections.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Dispatches, E2eMirrorTest, testing::ValuesIn(kDispatches), DispatchName);
+INSTANTIATE_TEST_SUITE_P(Dispatches, E2eCarriedTest, testing::ValuesIn(kDispatches), DispatchName);
+INSTANTIATE_TEST_SUITE_P(Dispatches, E2eStatusTest, testing::ValuesIn(kDispatches), DispatchName);
+INSTANTIATE_TEST_SUITE_P(Dispatches, E2eFaultSweepTest, testing::ValuesIn(kDispatches),
+                         DispatchName);
+
+// The sample level and the examples through the two dispatches, compared
+// call by call: the same level, messages, undo history and trace (form,
+// passing, argument types and values, result), less the place for a
+// result that the system's proxy gives every call.
+TEST(E2eBothDispatchesTest, TheExamplesRunAlikeThroughEither) {
+  for (const char* example : {"sample_level.json", "sector_mode.json", "thing_mode.json"}) {
+    SCOPED_TRACE(example);
+    const json scenario = Example(example);
+    const std::wstring name = L"both-" + platform::windows::Widen(example);
+    const json system = RunThroughCom(scenario, name, "system");
+    const json own = RunThroughCom(scenario, name, "own");
+    ASSERT_TRUE(system.is_object() && own.is_object()) << "no result file";
+    EXPECT_EQ(system["exit_code"], 0);
+    EXPECT_EQ(system["level"], own["level"]);
+    EXPECT_EQ(system["host"], own["host"]);
+    EXPECT_EQ(system["messages"], own["messages"]);
+    EXPECT_EQ(system["lookups"], own["lookups"]);
+    const json system_trace = WithoutResultAsked(system["trace"]);
+    const json own_trace = WithoutResultAsked(own["trace"]);
+    ASSERT_EQ(system_trace.size(), own_trace.size());
+    for (std::size_t i = 0; i < own_trace.size(); ++i) {
+      ASSERT_EQ(system_trace[i], own_trace[i]) << "call " << i;
+    }
+  }
 }
 
 // The host killed in the middle of a run, through COM: a host that ends its
