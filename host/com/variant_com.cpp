@@ -16,11 +16,12 @@ namespace {
   platform::Raise<platform::EVariantError>(platform::kInvalidVariantTypeConversion);
 }
 
-// The host's own VARIANT, copied with the system's copy.
+// The host's own VARIANT, copied with the system's copy (a BSTR byte for
+// byte, host/com/unique_variant.h).
 class ComValue : public NativeValue {
  public:
   explicit ComValue(const VARIANT& value) {
-    const HRESULT status = VariantCopyInd(value_.get(), const_cast<VARIANT*>(&value));
+    const HRESULT status = CopyVariant(*value_.get(), value, true);
     if (FAILED(status)) RaiseTypeConversion();
   }
 
@@ -72,7 +73,7 @@ void ToVariant(const Variant& value, ObjectBridge& bridge, VARIANT& out) {
   VariantInit(&out);
   // A value that came from the host goes back as the host gave it.
   if (const auto* own = dynamic_cast<const ComValue*>(value.native().get())) {
-    if (FAILED(VariantCopy(&out, const_cast<VARIANT*>(&own->value())))) RaiseTypeConversion();
+    if (FAILED(CopyVariant(out, own->value(), false))) RaiseTypeConversion();
     return;
   }
   if (value.IsArray()) {
