@@ -24,7 +24,7 @@ void WriteFileWhole(const std::string& path, const std::function<void(std::ostre
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     if (!out) {
-      throw CommandError(kExitRunFailed, "cannot write '" + path + "': " + std::strerror(errno));
+      throw Error(Error::Kind::NotRun, "cannot write '" + path + "': " + std::strerror(errno));
     }
     try {
       write(out);
@@ -38,7 +38,7 @@ void WriteFileWhole(const std::string& path, const std::function<void(std::ostre
     if (!out) {
       std::error_code ignored;
       fs::remove(temporary, ignored);
-      throw CommandError(kExitRunFailed, "cannot write '" + path + "': " + std::strerror(errno));
+      throw Error(Error::Kind::NotRun, "cannot write '" + path + "': " + std::strerror(errno));
     }
   }
   std::error_code error;
@@ -46,7 +46,7 @@ void WriteFileWhole(const std::string& path, const std::function<void(std::ostre
   if (error) {
     std::error_code ignored;
     fs::remove(temporary, ignored);
-    throw CommandError(kExitRunFailed, "cannot write '" + path + "': " + error.message());
+    throw Error(Error::Kind::NotRun, "cannot write '" + path + "': " + error.message());
   }
 }
 

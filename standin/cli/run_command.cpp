@@ -69,12 +69,10 @@ void CheckPluginPath(const std::string& plugin) {
   const fs::file_status status = fs::status(plugin, error);
   if (error || !fs::exists(status)) {
     if (!error) error = std::make_error_code(std::errc::no_such_file_or_directory);
-    throw CommandError(kExitBadInput,
-                       "cannot start the plug-in '" + plugin + "': " + error.message());
+    throw Error(Error::Kind::BadInput, "cannot start the plug-in '" + plugin + "': " + error.message());
   }
   if (fs::is_directory(status)) {
-    throw CommandError(kExitBadInput,
-                       "cannot start the plug-in '" + plugin +
+    throw Error(Error::Kind::BadInput, "cannot start the plug-in '" + plugin +
                            "': " + std::make_error_code(std::errc::is_a_directory).message());
   }
 }
@@ -83,18 +81,16 @@ int Run(const RunOptions& options) {
   standin::Scenario scenario = LoadScenarioFile(options.scenario);
   const std::string out = options.out.empty() ? DefaultResultPath(options.scenario) : options.out;
   if (SameFile(out, options.scenario)) {
-    throw CommandError(kExitBadInput, "the result " + out + " would overwrite the scenario");
+    throw Error(Error::Kind::BadInput, "the result " + out + " would overwrite the scenario");
   }
   if (std::error_code error; std::filesystem::is_directory(out, error)) {
-    throw CommandError(kExitBadInput,
-                       "cannot write the result '" + out +
+    throw Error(Error::Kind::BadInput, "cannot write the result '" + out +
                            "': " + std::make_error_code(std::errc::is_a_directory).message());
   }
   CheckPluginPath(options.plugin);
 #ifndef _WIN32
   if (options.dispatch == standin::HostDispatch::System) {
-    throw CommandError(kExitBadInput,
-                       "--dispatch system: the system's dispatch is COM's, on Windows only; here "
+    throw Error(Error::Kind::BadInput, "--dispatch system: the system's dispatch is COM's, on Windows only; here "
                        "the host is served over the local socket through its own");
   }
 #endif
@@ -102,15 +98,10 @@ int Run(const RunOptions& options) {
   standin::Session session(std::move(scenario));
   session.DeclareTypes(!options.no_types);
   std::cerr << "vokstandin: serving " << standin::kHostProgId << " for " << options.plugin << '\n';
-  standin::RunOutcome outcome;
-  try {
-    outcome = standin::RunPluginProgram(
-        session.App(), options.plugin, std::chrono::seconds(options.timeout_seconds),
-        options.shared_socket ? standin::Rendezvous::Shared : standin::Rendezvous::OfTheRun,
-        options.dispatch);
-  } catch (const standin::RunError& e) {
-    throw CommandError(kExitRunFailed, e.what());
-  }
+  const standin::RunOutcome outcome = standin::RunPluginProgram(
+      session.App(), options.plugin, std::chrono::seconds(options.timeout_seconds),
+      options.shared_socket ? standin::Rendezvous::Shared : standin::Rendezvous::OfTheRun,
+      options.dispatch);
 
   if (outcome.exit_code) {
     std::cerr << "vokstandin: " << options.plugin << " exited with code " << *outcome.exit_code
