@@ -2,24 +2,44 @@
 //
 //   level_bench write N [-V V] [-S S] [-P P] [--sectors-only] --out FILE
 //       writes the level as a scenario file, for runs through vokstandin;
-//   level_bench run N [-V V] [-S S] [-P P] [--sectors-only]
-//       runs the plug-in on it in this process and prints one line:
-//       host_calls lookups seconds peak_kib
+//   level_bench replay N [...] --out FILE
+//       runs the plug-in on it once and saves the floor of that run, the
+//       replay of its host calls (benchmarks/replay.h);
+//   level_bench run N [...] [--floor FILE] [--runs K]
+//       runs the plug-in on it (or, with --floor, the saved replay) K times
+//       in this process, each on a fresh session, and prints a line for each
+//       run: host_calls lookups seconds peak_kib
 //       (peak_kib: the most memory this process has held, level included).
+//       The first run is the cold one, the first in the process; the others
+//       are warm. Under callgrind (--collect-atstart=no) only the runs are
+//       counted, and each run's count is dumped apart.
 #include <CLI/CLI.hpp>
 #include <chrono>
 #include <fstream>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "benchmarks/level_builder.h"
+#include "benchmarks/replay.h"
 #include "plugin/vok_plugins.h"
 #include "standin/files/json_text.h"
 #include "standin/files/scenario_json.h"
 #include "standin/session.h"
 #include "harness/in_process_host.h"
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_TOGGLE_COLLECT
+#define CALLGRIND_DUMP_STATS
+#endif
+
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // The most memory this program has held (VmHWM: of this very program, unlike
 // getrusage's figure, which carries that of the process it was started from).
@@ -41,16 +61,57 @@ int Write(const bench::LevelShape& shape, const std::string& out) {
   return 0;
 }
 
-int Run(const bench::LevelShape& shape) {
-  standin::Session session(bench::BuildLevel(shape));
+int SaveReplay(const bench::LevelShape& shape, const std::string& out) {
+  const standin::Scenario scenario = bench::BuildLevel(shape);
+  standin::Session session(scenario);
+  {
+    harness::InProcessHost host;
+    host.Serve(session);
+    RunPlugin();
+  }
+  std::ofstream file(out, std::ios::binary);
+  bench::Replay(scenario, session.trace()).Save(file);
+  if (!file.flush()) {
+    std::cerr << "level_bench: cannot write " << out << '\n';
+    return 1;
+  }
+  return 0;
+}
+
+// One run on a fresh session: the plug-in, or the replay where there is
+// one. Only the run is timed (and counted under callgrind).
+void RunOnce(const standin::Scenario& scenario, const bench::Replay* replay) {
+  standin::Session session(scenario);
   harness::InProcessHost host;
   host.Serve(session);
-  const auto start = std::chrono::steady_clock::now();
-  RunPlugin();
-  host.Withdraw();
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  CALLGRIND_ZERO_STATS;
+  CALLGRIND_TOGGLE_COLLECT;
+  const Clock::time_point start = Clock::now();
+  if (replay != nullptr) {
+    replay->Run(session);
+  } else {
+    RunPlugin();
+    host.Withdraw();
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  CALLGRIND_TOGGLE_COLLECT;
+  CALLGRIND_DUMP_STATS;
   std::cout << session.trace().size() << ' ' << session.lookups() << ' ' << seconds << ' '
-            << PeakKib() << '\n';
+            << PeakKib() << std::endl;
+}
+
+int Run(const bench::LevelShape& shape, const std::string& floor, int runs) {
+  const standin::Scenario scenario = bench::BuildLevel(shape);
+  std::unique_ptr<bench::Replay> replay;
+  if (!floor.empty()) {
+    std::ifstream file(floor, std::ios::binary);
+    if (!file) {
+      std::cerr << "level_bench: cannot read " << floor << '\n';
+      return 1;
+    }
+    replay = std::make_unique<bench::Replay>(file);
+  }
+  for (int i = 0; i < runs; ++i) RunOnce(scenario, replay.get());
   return 0;
 }
 
@@ -60,7 +121,8 @@ int main(int argc, char** argv) {
   CLI::App app("Generated levels for the benchmarks");
   app.require_subcommand(1);
   bench::LevelShape shape;
-  std::string out;
+  std::string out, floor;
+  int runs = 1;
   auto shape_options = [&](CLI::App* command) {
     command->add_option("N", shape.objects, "Objects: one third each sectors, things, lights")
         ->required();
@@ -73,12 +135,26 @@ int main(int argc, char** argv) {
   CLI::App* write = app.add_subcommand("write", "Write the level as a scenario file");
   shape_options(write);
   write->add_option("--out", out, "Scenario file")->required();
-  CLI::App* run = app.add_subcommand("run", "Run the plug-in on the level in this process");
+  CLI::App* replay = app.add_subcommand("replay", "Save the floor of a plug-in run on the level");
+  shape_options(replay);
+  replay->add_option("--out", out, "Replay file")->required();
+  CLI::App* run = app.add_subcommand("run", "Run the plug-in (or a saved floor) in this process");
   shape_options(run);
+  run->add_option("--floor", floor, "Run this saved replay instead of the plug-in");
+  run->add_option("--runs", runs, "Runs, each on a fresh session; the first is cold")
+      ->check(CLI::Range(1, 1000))
+      ->capture_default_str();
   CLI11_PARSE(app, argc, argv);
   if (shape.objects == 0 || shape.vertices < 3 || shape.surfaces == 0 || shape.corners < 3) {
     std::cerr << "level_bench: N and S must be positive, V and P at least 3\n";
     return 2;
   }
-  return write->parsed() ? Write(shape, out) : Run(shape);
+  try {
+    if (write->parsed()) return Write(shape, out);
+    if (replay->parsed()) return SaveReplay(shape, out);
+    return Run(shape, floor, runs);
+  } catch (const std::exception& e) {
+    std::cerr << "level_bench: " << e.what() << '\n';
+    return 1;
+  }
 }

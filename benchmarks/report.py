@@ -4,37 +4,80 @@
     benchmarks/report.py BUILD_DIR [--quick] [--wine WINDOWS_BUILD_DIR] [--only SECTIONS]
 
 BUILD_DIR is a native build with the targets run_benchmarks, level_bench,
-transport_benchmark, vokstandin and Twinfold built; WINDOWS_BUILD_DIR a
-Windows build with vokstandin.exe and com_bench_plugin.exe, run under wine
-(the COM part is left out without it). --quick leaves out the largest levels;
---only runs the sections named (com, in-process, socket, whole-run, growth,
-separated by commas). Prints Markdown tables: each ratio is measured side by side in
-one run, and each target is shown beside what was measured.
+standin_scale, transport_benchmark, vokstandin and Twinfold built;
+WINDOWS_BUILD_DIR a Windows build with vokstandin.exe and com_bench_plugin.exe,
+run under wine (the COM part is left out without it). --quick leaves out the
+largest levels; --only runs the sections named (in-process, com, socket,
+whole-run, growth, stand-in, separated by commas).
+
+Prints Markdown tables. Every timed figure is the median of at least five
+runs with its spread (the lowest and highest run); a ratio is taken from
+runs made side by side (one after the other, alternating), run by run, and
+its median and spread are shown. A target is said to hold only where every
+run meets it, to miss where none does, and to be unsure where the spread
+crosses it. Instruction counts (callgrind, where valgrind is installed) do
+not depend on the machine's load; the load average is printed with each
+section.
 """
 
 import argparse
 import json
 import os
+import re
+import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
 import time
+
+RUNS = 5  # runs behind every timed figure
 
 
 def tool(build, *path):
     return os.path.join(build, *path)
 
 
-def google_benchmark(binary, pattern):
+def google_benchmark(binary, pattern, *extra):
     out = subprocess.run(
-        [binary, f"--benchmark_filter={pattern}", "--benchmark_format=json"],
+        [binary, f"--benchmark_filter={pattern}", "--benchmark_format=json", *extra],
         check=True, capture_output=True, text=True).stdout
     return json.loads(out)["benchmarks"]
 
 
-def verdict(value, limit, higher_is_better=False):
-    holds = value >= limit if higher_is_better else value <= limit
-    return "holds" if holds else "misses"
+def load_average():
+    one, five, _ = os.getloadavg()
+    return f"{one:.1f} (1 min), {five:.1f} (5 min)"
+
+
+def machine_line():
+    used = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count()
+    return (f"{os.uname().nodename}: {os.cpu_count()} cores, {used} of them open to these "
+            f"runs; load average {load_average()}")
+
+
+def spread(values, digits=1, scale=1.0):
+    """median (lowest–highest)"""
+    values = [v * scale for v in values]
+    median = statistics.median(values)
+    return f"{median:.{digits}f} ({min(values):.{digits}f}–{max(values):.{digits}f})"
+
+
+def verdict(values, limit, higher_is_better=False):
+    """holds where every run meets the limit, misses where none does."""
+    if not isinstance(values, (list, tuple)):
+        values = [values]
+    meets = [(v >= limit if higher_is_better else v <= limit) for v in values]
+    if all(meets):
+        return "holds"
+    if not any(meets):
+        return "misses"
+    return "unsure (the spread crosses it)"
+
+
+def target(values, limit, higher_is_better=False, digits=2):
+    sign = "≥" if higher_is_better else "≤"
+    return f"{sign} {limit:.{digits}f}: {verdict(values, limit, higher_is_better)}"
 
 
 def table(header, rows):
@@ -45,80 +88,213 @@ def table(header, rows):
     print()
 
 
-def in_process(build, quick):
-    print("## In process: the plug-in against the floor of its host calls\n")
-    sizes = "100|1000" if quick else "100|1000|10000"
-    rows = []
-    for b in google_benchmark(tool(build, "benchmarks", "run_benchmarks"),
-                              f"BM_InProcessAgainstFloor/N:({sizes})/"):
-        ratio = b["plugin_over_floor"]
-        rows.append([b["name"].split("/")[1], int(b["host_calls"]), int(b["lookups"]),
-                     f'{b["plugin_ms"]:.1f}', f'{b["floor_ms"]:.1f}', f"{ratio:.3f}",
-                     f"≤ 1.10: {verdict(ratio, 1.10)}"])
-    table(["level", "host calls", "look-ups", "plug-in ms", "floor ms", "plug-in / floor",
-           "target"], rows)
+def section_heading(title):
+    print(f"## {title}\n")
+    print(f"Load average at the start: {load_average()}.\n")
 
+
+# In process: cold and warm, against the floor -------------------------------
+
+def level_bench_runs(build, n, runs, floor=None, extra=()):
+    """[(host_calls, lookups, seconds, peak_kib)] of `runs` runs in one fresh process."""
+    command = [tool(build, "benchmarks", "level_bench"), "run", str(n), "--runs", str(runs),
+               *extra]
+    if floor:
+        command += ["--floor", floor]
+    out = subprocess.run(command, check=True, capture_output=True, text=True).stdout
+    rows = [line.split() for line in out.splitlines() if line.strip()]
+    return [(int(r[0]), int(r[1]), float(r[2]), int(r[3])) for r in rows]
+
+
+def callgrind_counts(build, n, floor, work):
+    """Instructions of the first (cold) and second (warm) run in one process."""
+    prefix = os.path.join(work, f"cg-{n}-{'floor' if floor else 'plugin'}")
+    command = ["valgrind", "--tool=callgrind", "--collect-atstart=no",
+               f"--callgrind-out-file={prefix}.%p", tool(build, "benchmarks", "level_bench"),
+               "run", str(n), "--runs", "2"]
+    if floor:
+        command += ["--floor", floor]
+    subprocess.run(command, check=True, capture_output=True)
+    counts = {}
+    for name in os.listdir(work):
+        match = re.fullmatch(re.escape(os.path.basename(prefix)) + r"\.\d+\.(\d+)", name)
+        if match:
+            with open(os.path.join(work, name)) as f:
+                totals = [line for line in f if line.startswith("totals:")]
+            counts[int(match.group(1))] = int(totals[0].split()[1])
+    return counts[1], counts[2]
+
+
+def in_process(build, quick):
+    section_heading("In process: the plug-in against the floor of its host calls, cold and warm")
+    sizes = [100, 1000] if quick else [100, 1000, 10000]
+    warm_runs = 5
+    time_rows, instruction_rows = [], []
+    with tempfile.TemporaryDirectory() as work:
+        for n in sizes:
+            replay = os.path.join(work, f"replay-{n}.bin")
+            subprocess.run([tool(build, "benchmarks", "level_bench"), "replay", str(n), "--out",
+                            replay], check=True)
+            plugin_cold, floor_cold, plugin_warm, floor_warm = [], [], [], []
+            cold_ratios, warm_ratios = [], []
+            calls = lookups = 0
+            for i in range(RUNS):
+                # Side by side, the order alternating.
+                order = [None, replay] if i % 2 == 0 else [replay, None]
+                got = {}
+                for floor in order:
+                    got[floor] = level_bench_runs(build, n, 1 + warm_runs, floor)
+                plugin, floor = got[None], got[replay]
+                calls, lookups = plugin[0][0], plugin[0][1]
+                plugin_cold.append(plugin[0][2])
+                floor_cold.append(floor[0][2])
+                pw = statistics.median(r[2] for r in plugin[1:])
+                fw = statistics.median(r[2] for r in floor[1:])
+                plugin_warm.append(pw)
+                floor_warm.append(fw)
+                cold_ratios.append(plugin[0][2] / floor[0][2])
+                warm_ratios.append(pw / fw)
+            time_rows.append([f"{n:,}", f"{calls:,}", lookups,
+                              spread(plugin_cold, scale=1e3), spread(floor_cold, scale=1e3),
+                              spread(cold_ratios, 3), target(cold_ratios, 1.10),
+                              spread(plugin_warm, scale=1e3), spread(floor_warm, scale=1e3),
+                              spread(warm_ratios, 3), target(warm_ratios, 1.10)])
+            if shutil.which("valgrind") and (n <= 1000 or not quick):
+                p_cold, p_warm = callgrind_counts(build, n, None, work)
+                f_cold, f_warm = callgrind_counts(build, n, replay, work)
+                instruction_rows.append([
+                    f"{n:,}", f"{p_cold / calls:.0f}", f"{f_cold / calls:.0f}",
+                    f"{p_cold / f_cold:.3f}", target(p_cold / f_cold, 1.10),
+                    f"{p_warm / calls:.0f}", f"{f_warm / calls:.0f}",
+                    f"{p_warm / f_warm:.3f}", target(p_warm / f_warm, 1.10),
+                    f"{(p_warm - f_warm) / calls:.0f}"])
+    print(f"By time: each figure over {RUNS} pairs of fresh processes, one running the plug-in "
+          f"and one the floor, side by side. Cold is a process's first run, warm the median of "
+          f"its next {warm_runs}. Milliseconds.\n")
+    table(["N", "host calls", "look-ups", "plug-in cold ms", "floor cold ms", "cold ratio",
+           "target", "plug-in warm ms", "floor warm ms", "warm ratio", "target"], time_rows)
+    if instruction_rows:
+        print("By instructions (callgrind; the same from run to run, whatever the load): "
+              "instructions per host call, of the first run in a process and of the second.\n")
+        table(["N", "plug-in cold", "floor cold", "cold ratio", "target", "plug-in warm",
+               "floor warm", "warm ratio", "target", "plug-in's own per call"],
+              instruction_rows)
+    else:
+        print("(valgrind is not installed: no instruction counts.)\n")
+
+
+# Identity floor of the look-ups ----------------------------------------------
+
+def lookup_floors(trace):
+    """The look-ups that sharing ids by object identity cannot go below, and
+    those of sharing them by declared type: one per member on each reference
+    (each object a call gives is a new reference until the next one of its
+    label), and one per member of each kind of object."""
+    members_of = {"App": set()}
+    identity = 0
+    typed = set()
+    references = 1
+    for entry in trace:
+        label = entry["object"]
+        members = members_of.setdefault(label, set())
+        if entry["member"] not in members:
+            members.add(entry["member"])
+            identity += 1
+        typed.add((label.split("[")[0], entry["member"]))
+        result = entry.get("result")
+        if isinstance(result, dict) and result.get("vt") == "DISPATCH":
+            members_of[result["value"]] = set()
+            references += 1
+    return identity, len(typed), references
+
+
+# Over the local socket ------------------------------------------------------
 
 def over_socket(build, quick):
-    print("## Over the local socket: ids kept against naive late binding (sectors only)\n")
-    sizes = "100" if quick else "100|1000"
-    rows = []
-    for b in google_benchmark(tool(build, "benchmarks", "run_benchmarks"),
-                              f"BM_SocketAgainstNaive/N:({sizes})/"):
+    section_heading("Over the local socket: ids kept against naive late binding (sectors only)")
+    sizes = "100" if quick else "100|500"
+    runs = google_benchmark(tool(build, "benchmarks", "run_benchmarks"),
+                            f"BM_SocketAgainstNaive/N:({sizes})/",
+                            f"--benchmark_repetitions={RUNS}")
+    by_level = {}
+    for b in runs:
+        if b.get("run_type") != "iteration":
+            continue
         parts = dict(p.split(":") for p in b["name"].split("/")[1:3])
-        types = parts["types"] == "1"
+        by_level.setdefault((int(parts["N"]), parts["types"] == "1"), []).append(b)
+    rows = []
+    for (n, types), reps in sorted(by_level.items(), key=lambda kv: (not kv[0][1], kv[0][0])):
+        first = reps[0]
         limit = 1.10 if types else 1.45
-        trips = b["trips_per_call"]
-        rows.append([parts["N"], "declared" if types else "none", int(b["host_calls"]),
-                     int(b["lookups"]), int(b["round_trips"]), f"{trips:.3f}",
-                     f'{b["naive_trips_per_call"]:.3f}', f'{b["us_per_sector"]:.0f}',
-                     f'{b["naive_us_per_sector"]:.0f}', f'{b["naive_over_kept"]:.2f}',
-                     f"≤ {limit:.2f}: {verdict(trips, limit)}"])
+        trips = first["trips_per_call"]
+        rows.append([n, "declared" if types else "none", f'{int(first["host_calls"]):,}',
+                     f'{int(first["lookups"]):,}', f'{int(first["round_trips"]):,}',
+                     f"{trips:.3f}", f'{first["naive_trips_per_call"]:.3f}',
+                     spread([b["us_per_sector"] for b in reps], 0),
+                     spread([b["naive_us_per_sector"] for b in reps], 0),
+                     spread([b["naive_over_kept"] for b in reps], 2),
+                     target(trips, limit), target([b["naive_over_kept"] for b in reps], 1.25,
+                                                   True)])
     table(["sectors", "types", "host calls", "look-ups", "round trips", "trips / call",
            "naive trips / call", "µs / sector", "naive µs / sector", "naive / kept",
-           "target trips / call"], rows)
+           "target trips / call", "target naive / kept"], rows)
+    print(f"Each row {RUNS} repetitions, each a run with ids kept and one with naive late "
+          "binding side by side; the counts are the same in every repetition.\n")
 
 
 def socket_round_trip_us(build):
     runs = google_benchmark(tool(build, "tests", "transport", "transport_benchmark"),
-                            "BM_CallOverSocket$")
-    return runs[0]["real_time"] / 1000.0 if runs[0]["time_unit"] == "ns" else runs[0]["real_time"]
+                            "BM_CallOverSocket$", "--benchmark_min_time=0.2")
+    unit = {"ns": 1e-3, "us": 1.0, "ms": 1e3}[runs[0]["time_unit"]]
+    return runs[0]["real_time"] * unit
 
 
 def whole_run(build, quick):
     n = 100 if quick else 1000
-    print(f"## A whole `vokstandin run` at N = {n} against its round trips\n")
-    trip_us = socket_round_trip_us(build)
+    section_heading(f"A whole `vokstandin run` at N = {n} against its round trips")
     rows = []
+    trip_times = []
     with tempfile.TemporaryDirectory() as work:
         scenario = os.path.join(work, "level.json")
         subprocess.run([tool(build, "benchmarks", "level_bench"), "write", str(n), "--out",
                         scenario], check=True)
         for types in (True, False):
-            result = os.path.join(work, "result.json")
-            command = [tool(build, "standin", "cli", "vokstandin"), "run", scenario, "--plugin",
-                       tool(build, "plugin", "Twinfold"), "--out", result]
-            if not types:
-                command.append("--no-types")
-            start = time.monotonic()
-            subprocess.run(command, check=True, stderr=subprocess.DEVNULL)
-            seconds = time.monotonic() - start
-            with open(result) as f:
-                data = json.load(f)
-            calls, lookups = len(data["trace"]), data["lookups"]
-            trips = calls + lookups + 1  # and the connection
-            floor = trips * trip_us / 1e6
-            ratio = seconds / floor
-            rows.append(["declared" if types else "none", calls, lookups, trips,
-                         f"{seconds:.2f}", f"{floor:.2f}", f"{ratio:.2f}",
-                         f"≤ 1.3: {verdict(ratio, 1.3)}"])
-    print(f"One round trip (transport benchmark BM_CallOverSocket): {trip_us:.1f} µs.\n")
-    table(["types", "host calls", "look-ups", "round trips", "run s", "trips × round trip s",
-           "ratio", "target"], rows)
+            ratios, seconds_list = [], []
+            for _ in range(RUNS):
+                # The round trip measured right before the run it is set against.
+                trip_us = socket_round_trip_us(build)
+                trip_times.append(trip_us)
+                result = os.path.join(work, "result.json")
+                command = [tool(build, "standin", "cli", "vokstandin"), "run", scenario,
+                           "--plugin", tool(build, "plugin", "Twinfold"), "--out", result]
+                if not types:
+                    command.append("--no-types")
+                start = time.monotonic()
+                subprocess.run(command, check=True, stderr=subprocess.DEVNULL)
+                seconds = time.monotonic() - start
+                with open(result) as f:
+                    data = json.load(f)
+                calls, lookups = len(data["trace"]), data["lookups"]
+                trips = calls + lookups + 1  # and the connection
+                seconds_list.append(seconds)
+                ratios.append(seconds / (trips * trip_us / 1e6))
+            identity, typed, _ = lookup_floors(data["trace"])
+            rows.append(["declared" if types else "none", f"{calls:,}", f"{lookups:,}",
+                         f"{typed:,}" if types else f"{identity:,}", f"{trips:,}",
+                         spread(seconds_list, 2), spread(ratios, 2), target(ratios, 1.3)])
+    print(f"One round trip (transport benchmark BM_CallOverSocket, measured before each run): "
+          f"{spread(trip_times, 1)} µs.\n")
+    table(["types", "host calls", "look-ups", "look-up floor", "round trips", "run s",
+           "run / (trips × round trip)", "target"], rows)
+    print("The look-up floor is one look-up per member of each kind of object where types are "
+          "declared, and one per member on each reference where they are not (every object a "
+          "call gives being a new reference), counted from the run's trace.\n")
 
+
+# Growth --------------------------------------------------------------------
 
 def growth(build, quick):
-    print("## Growth in process: time and peak memory against N, V, S and P\n")
+    section_heading("Growth in process: time and peak memory against N, V, S and P")
     base = {"N": 1000, "V": 8, "S": 6, "P": 4}
     series = [("N", [1000, 2000, 4000] + ([] if quick else [10000])),
               ("V", [8, 16, 32]), ("S", [6, 12, 24]), ("P", [4, 8, 16])]
@@ -129,89 +305,169 @@ def growth(build, quick):
             shape = dict(base, **{name: value})
             if shape["P"] > shape["V"]:
                 shape["V"] = shape["P"]
-            # The fastest of a few runs, each in a fresh process.
             runs = []
-            for _ in range(1 if quick else 3):
-                out = subprocess.run(
-                    [tool(build, "benchmarks", "level_bench"), "run", str(shape["N"]), "-V",
-                     str(shape["V"]), "-S", str(shape["S"]), "-P", str(shape["P"])],
-                    check=True, capture_output=True, text=True).stdout.split()
-                runs.append((float(out[2]), int(out[0]), int(out[3])))
-            seconds, calls, kib = min(runs)
-            per_call_us = 1e6 * seconds / calls
+            for _ in range(RUNS):  # each in a fresh process: cold runs
+                runs += level_bench_runs(build, shape["N"], 1, extra=[
+                    "-V", str(shape["V"]), "-S", str(shape["S"]), "-P", str(shape["P"])])
+            calls, kib = runs[0][0], max(r[3] for r in runs)
+            seconds = [r[2] for r in runs]
+            median = statistics.median(seconds)
             if first is None:
-                first = (value, calls, seconds)
-            # Linear: time grows as the host calls do.
-            growth_ratio = (seconds / first[2]) / (calls / first[1])
-            rows.append([name, shape["N"], shape["V"], shape["S"], shape["P"], calls,
-                         f"{seconds:.3f}", f"{per_call_us:.2f}", f"{growth_ratio:.2f}",
-                         f"{kib / 1024:.0f}", f"{kib * 1024 / calls:.0f}"])
+                first = (calls, median)
+            growth_ratio = (median / first[1]) / (calls / first[0])
+            rows.append([name, shape["N"], shape["V"], shape["S"], shape["P"], f"{calls:,}",
+                         spread(seconds, 3), spread([s / calls for s in seconds], 2, 1e6),
+                         f"{growth_ratio:.2f}", f"{kib / 1024:.0f}",
+                         f"{kib * 1024 / calls:.0f}"])
     table(["varied", "N", "V", "S", "P", "host calls", "s", "µs / call",
            "time growth / call growth", "peak MiB", "peak bytes / call"], rows)
-    print("A time growth near 1.00 is linear in the host calls; the host calls are linear in "
-          "N, in V and in S × P.\n")
+    print(f"Each point {RUNS} runs, each the first in a fresh process. A time growth near 1.00 "
+          "(of the medians) is linear in the host calls; the host calls are linear in N, in V "
+          "and in S × P.\n")
 
+
+# The stand-in host on big levels -------------------------------------------
+
+def standin_scale(build, scenario, result):
+    out = subprocess.run([tool(build, "benchmarks", "standin_scale"), scenario, result],
+                         check=True, capture_output=True, text=True).stdout
+    figures = {}
+    for line in out.splitlines():
+        match = re.match(r"(load|run|write result)\s+([\d.]+) s \(processor ([\d.]+) s\)", line)
+        if match:
+            figures[match.group(1)] = float(match.group(3))
+        match = re.match(r"host calls\s+(\d+)", line)
+        if match:
+            figures["calls"] = int(match.group(1))
+    return figures
+
+
+def stand_in(build, quick):
+    section_heading("The stand-in host on big levels: result writing and `render`")
+    sizes = [1000, 3000] if quick else [1000, 10000, 30000]
+    rows = []
+    with tempfile.TemporaryDirectory() as work:
+        for n in sizes:
+            scenario = os.path.join(work, f"level-{n}.json")
+            result = os.path.join(work, f"level-{n}.result.json")
+            subprocess.run([tool(build, "benchmarks", "level_bench"), "write", str(n), "--out",
+                            scenario], check=True)
+            shares, writes, renders = [], [], []
+            labels = 0
+            for _ in range(RUNS):
+                f = standin_scale(build, scenario, result)
+                total = f["load"] + f["run"] + f["write result"]
+                shares.append(f["write result"] / total)
+                writes.append(f["write result"])
+                calls = f["calls"]
+            svg = os.path.join(work, "level.svg")
+            for _ in range(RUNS):
+                start = time.monotonic()
+                subprocess.run([tool(build, "standin", "cli", "vokstandin"), "render", result,
+                                "--svg", svg], check=True, stderr=subprocess.DEVNULL)
+                renders.append(time.monotonic() - start)
+            with open(svg) as f:
+                labels = f.read().count("<text")
+            rows.append([f"{n:,}", f"{calls:,}", spread(writes, 2), spread(shares, 0, 100),
+                         target(shares, 0.25), f"{labels:,}", spread(renders, 2),
+                         spread([r / max(labels, 1) for r in renders], 1, 1e6),
+                         spread([r / calls for r in renders], 2, 1e6)])
+    table(["N", "host calls", "result writing s", "share of the run %", "target",
+           "labels drawn", "render s", "render µs / label", "render µs / host call"], rows)
+    print("The share is the processor time of writing the result file against that of the "
+          "whole in-process run (loading the scenario, the plug-in's run, writing the result), "
+          f"each of {RUNS} runs in a fresh process. `render` draws the result file; linear in "
+          "the labels is a flat µs / label.\n")
+
+
+# Through COM under wine ----------------------------------------------------
 
 def wine_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
 def com_under_wine(build, windows, quick):
-    sectors = 3 if quick else 10
-    print(f"## Through COM between two wine processes ({sectors} sectors)\n")
+    levels = [("sample", None)] + [(f"{n} sectors", n) for n in ([3] if quick else [10])] + \
+        [(f"{n} mixed", -n) for n in ([6] if quick else [30])]
+    section_heading("Through COM between two wine processes")
     repo = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    rows, request_rows = [], []
     with tempfile.TemporaryDirectory() as work:
         prefix = os.path.join(work, "prefix")
         subprocess.run([os.path.join(repo, "scripts", "wine-prefix.sh"), prefix], check=True)
         env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all",
                    WINEDLLOVERRIDES="winedbg.exe=d;mscoree,mshtml=")
-        scenario = os.path.join(work, "level.json")
-        subprocess.run([tool(build, "benchmarks", "level_bench"), "write", str(sectors),
-                        "--sectors-only", "--out", scenario], check=True)
-        configurations = [(types, naive) for types in (True, False) for naive in (False, True)]
-        totals = {c: [0.0, 0, 0, 0, 0] for c in configurations}  # s, invokes, lookups, types, runs
-        for _ in range(1 if quick else 3):
-            for types, naive in configurations:
-                command = ["timeout", "900", "wine", tool(windows, "standin", "cli", "vokstandin.exe"),
-                           "run", wine_path(scenario), "--plugin",
-                           wine_path(tool(windows, "benchmarks", "com", "com_bench_plugin.exe")),
-                           "--out", wine_path(os.path.join(work, "result.json"))]
-                if not types:
-                    command.append("--no-types")
-                run_env = dict(env, TWINFOLD_BENCH_NAIVE="1" if naive else "0",
-                               TWINFOLD_BENCH_OUT=wine_path(os.path.join(work, "bench.txt")))
-                subprocess.run(command, check=True, env=run_env, stderr=subprocess.DEVNULL,
-                               stdout=subprocess.DEVNULL)
-                with open(os.path.join(work, "bench.txt")) as f:
-                    seconds, invokes, lookups, type_requests = f.read().split()
-                total = totals[(types, naive)]
-                total[0] += float(seconds)
-                total[1] = int(invokes)
-                total[2] = int(lookups)
-                total[3] = int(type_requests)
-                total[4] += 1
+        for name, size in levels:
+            scenario = os.path.join(work, "level.json")
+            if size is None:
+                shutil.copy(os.path.join(repo, "examples", "sample_level.json"), scenario)
+            else:
+                command = [tool(build, "benchmarks", "level_bench"), "write", str(abs(size)),
+                           "--out", scenario]
+                if size > 0:
+                    command.append("--sectors-only")
+                subprocess.run(command, check=True)
+            configurations = [(types, naive) for types in (True, False) for naive in (False, True)]
+            got = {c: [] for c in configurations}  # (seconds, invokes, lookups, type requests)
+            traces = {}
+            for _ in range(1 if quick else RUNS):
+                for types, naive in configurations:
+                    result = os.path.join(work, "result.json")
+                    command = ["timeout", "900", "wine",
+                               tool(windows, "standin", "cli", "vokstandin.exe"), "run",
+                               wine_path(scenario), "--plugin",
+                               wine_path(tool(windows, "benchmarks", "com",
+                                              "com_bench_plugin.exe")),
+                               "--out", wine_path(result)]
+                    if not types:
+                        command.append("--no-types")
+                    run_env = dict(env, TWINFOLD_BENCH_NAIVE="1" if naive else "0",
+                                   TWINFOLD_BENCH_OUT=wine_path(os.path.join(work, "bench.txt")))
+                    subprocess.run(command, check=True, env=run_env, stderr=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL)
+                    with open(os.path.join(work, "bench.txt")) as f:
+                        seconds, invokes, lookups, type_requests = f.read().split()
+                    got[(types, naive)].append(
+                        (float(seconds), int(invokes), int(lookups), int(type_requests)))
+                    if not naive:
+                        with open(result) as f:
+                            traces[types] = json.load(f)["trace"]
+            for types in (True, False):
+                kept, naive = got[(types, False)], got[(types, True)]
+                _, invokes, lookups, type_requests = kept[-1]
+                identity, typed, references = lookup_floors(traces[types])
+                floor = typed if types else identity
+                trips = (invokes + lookups + type_requests) / invokes
+                naive_trips = sum(naive[-1][1:]) / naive[-1][1]
+                speedups = [n[0] / k[0] for k, n in zip(kept, naive)]
+                rows.append([name, "declared" if types else "none", f"{invokes:,}",
+                             f"{trips:.3f}", f"{naive_trips:.3f}",
+                             spread([k[0] for k in kept], 0, 1e3),
+                             spread([n[0] for n in naive], 0, 1e3), spread(speedups, 2),
+                             target(speedups, 1.25, True)])
+                if types:
+                    goal = (f"look-ups ≤ {typed}: {verdict(lookups, typed)}; type requests ≤ "
+                            f"{references}: {verdict(type_requests, references)}")
+                else:
+                    goal = (f"look-ups = {identity}: "
+                            f"{'holds' if lookups == identity else 'misses'}; type requests ≤ 1: "
+                            f"{verdict(type_requests, 1)}")
+                request_rows.append([name, "declared" if types else "none", f"{invokes:,}",
+                                     f"{lookups:,}", f"{floor:,}", f"{type_requests:,}",
+                                     f"{references:,}", goal])
         subprocess.run(["wineserver", "-k"], env=env, check=False)
-    rows = []
-    for types in (True, False):
-        kept, naive = totals[(types, False)], totals[(types, True)]
-        kept_s, naive_s = kept[0] / kept[4], naive[0] / naive[4]
-        trips = (kept[1] + kept[2] + kept[3]) / kept[1]
-        naive_trips = (naive[1] + naive[2] + naive[3]) / naive[1]
-        limit = 1.30 if types else 1.45
-        speedup = naive_s / kept_s
-        rows.append(["declared" if types else "none", kept[1], kept[2], kept[3], f"{trips:.3f}",
-                     f"{naive_trips:.3f}", f"{1e3 * kept_s / sectors:.0f}",
-                     f"{1e3 * naive_s / sectors:.0f}", f"{speedup:.2f}",
-                     f"≤ {limit:.2f}: {verdict(trips, limit)}",
-                     f"≥ 1.25: {verdict(speedup, 1.25, higher_is_better=True)}"])
-    table(["types", "host calls", "look-ups", "type requests", "trips / call",
-           "naive trips / call", "ms / sector", "naive ms / sector", "naive / kept",
-           "target trips / call", "target naive / kept"], rows)
-    print("Round trips counted are the plug-in's requests (Invoke, GetIDsOfNames, GetTypeInfo, "
-          "GetTypeAttr); releases of objects, the same in every column, are not counted.\n")
+    table(["level", "types", "host calls", "trips / call", "naive trips / call", "run ms",
+           "naive run ms", "naive / kept", "target naive / kept"], rows)
+    table(["level", "types", "host calls", "look-ups", "look-up floor", "type requests",
+           "new references", "goal"], request_rows)
+    print("Requests counted are the plug-in's (Invoke, GetIDsOfNames, GetTypeInfo, GetTypeAttr); "
+          "releases of objects, the same in every column, are not. The look-up floor, from the "
+          "run's trace: one per member of each kind of object where types are declared, one per "
+          "member on each reference where they are not. Each run and naive run side by side, "
+          f"{1 if quick else RUNS} rounds.\n")
 
 
-SECTIONS = ["com", "in-process", "socket", "whole-run", "growth"]
+SECTIONS = ["in-process", "com", "socket", "whole-run", "growth", "stand-in"]
 
 
 def sections_list(text):
@@ -247,16 +503,18 @@ def parse_arguments(argv):
 def main(argv):
     args = parse_arguments(argv)
     build, quick, windows, only = args.build, args.quick, args.wine, args.only
-    print(f"# Twinfold benchmarks ({os.uname().nodename}, {os.cpu_count()} cores, "
-          f"{time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())})\n")
-    sections = [("com", com_under_wine if windows else None), ("in-process", in_process),
-                ("socket", over_socket), ("whole-run", whole_run), ("growth", growth)]
+    print(f"# Twinfold benchmarks ({time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())})\n")
+    print(machine_line() + "\n")
+    sections = [("in-process", in_process), ("com", com_under_wine if windows else None),
+                ("socket", over_socket), ("whole-run", whole_run), ("growth", growth),
+                ("stand-in", stand_in)]
     for name, section in sections:
         if section and (only is None or name in only):
             if name == "com":
                 section(build, windows, quick)
             else:
                 section(build, quick)
+    print(f"Load average at the end: {load_average()}.")
 
 
 if __name__ == "__main__":

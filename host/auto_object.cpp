@@ -25,10 +25,11 @@ Result AutoObject::read(std::string_view member) { return Invoke(member, CallFor
 
 Variant AutoObject::Invoke(std::string_view member, CallForm form, std::span<Arg> args) {
   if (!object_) platform::Raise<platform::EOleError>(platform::kNoAutomationObject);
-  // Held for the call, so that the object outlives it even if the call
-  // makes its caller let go of this reference.
-  const ObjectRef object = object_;
-  return object->Invoke(IdOf(member), form, args);
+  // This reference holds the object for the call: a host call runs none of
+  // the plug-in's code, so nothing lets go of the reference meanwhile (and
+  // a second count of it on every call would cost more than the call's own
+  // work in process).
+  return object_->Invoke(IdOf(member), form, args);
 }
 
 MemberId AutoObject::IdOf(std::string_view member) {

@@ -72,6 +72,15 @@ bool FromTypeName(const std::string& name, VarType& type);
 class Variant {
  public:
   Variant() = default;  // Empty
+  // Copied, moved and destroyed out of line: a value has several parts to
+  // let go of, and the plug-in's call lines make and drop many values, so
+  // that code inlined at each of them would crowd the processor's
+  // instruction cache.
+  Variant(const Variant& other);
+  Variant(Variant&& other) noexcept;
+  Variant& operator=(const Variant& other);
+  Variant& operator=(Variant&& other) noexcept;
+  ~Variant();
   Variant(std::int32_t value) : type_(VarType::I4), int_(value) {}
   Variant(double value) : type_(VarType::R8), real_(value) {}
   Variant(bool value) : type_(VarType::Bool), int_(value ? -1 : 0) {}
@@ -145,9 +154,9 @@ class Variant {
   std::uint64_t unsigned_value() const { return uint_; }
   // R4 R8 Date:
   double real() const { return real_; }
-  // Text (UTF-8; a UTF-16 unit that pairs with none is kept as the three
-  // bytes that UTF-8 would give it alone, so that every BSTR has a form);
-  // Unknown: its name.
+  // Text (UTF-8; a UTF-16 unit that pairs with none, a null BSTR and the
+  // last byte of an odd byte length each have a form of their own, so that
+  // every BSTR has one: host/utf16_text.h); Unknown: its name.
   const std::string& text() const { return text_; }
   // Object, and Unknown when it offers IDispatch:
   const ObjectRef& object() const { return object_; }

@@ -13,7 +13,7 @@ installs the missing ones (progress in build/deps.log); otherwise it names
 them and exits 1.
 
   GROUP    native (compiler, CMake, libraries), windows (mingw-w64, wine),
-           browser (chromium), bench (python3), fuzz (clang, libFuzzer)
+           browser (chromium), bench (python3, valgrind), fuzz (clang, libFuzzer)
   --help   this text
 EOF
 }
@@ -25,7 +25,9 @@ packages_for() {
     # widl (mingw-w64-tools) builds the stand-in host's type library
     windows) echo "g++-mingw-w64-x86-64 mingw-w64-tools wine wine64" ;;
     browser) echo "chromium" ;;
-    bench) echo "python3" ;;
+    # valgrind: callgrind counts the instructions of the in-process runs,
+    # and its header lets level_bench count each run apart
+    bench) echo "python3 valgrind" ;;
     # clang with its libFuzzer and sanitizer runtimes
     fuzz) echo "cmake make clang-14 libclang-rt-14-dev nlohmann-json3-dev libcli11-dev" ;;
     *) return 1 ;;

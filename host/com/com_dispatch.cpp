@@ -66,6 +66,9 @@ struct Tables {
   // least as long as any reference that holds its table.
   std::map<IUnknown*, std::weak_ptr<MemberIds>> by_identity;
   std::size_t sweep_at = 64;
+  // Whether the application object declared a type; unknown until it is
+  // asked, on its first call.
+  enum class HostTypes { Unknown, Declared, None } host_types = HostTypes::Unknown;
 };
 
 // Never destroyed: what it holds must not be released after COM has
@@ -115,16 +118,29 @@ void ForgetTypes() {
   std::lock_guard lock(tables.mutex);
   tables.by_info.clear();
   tables.by_type.clear();
+  tables.host_types = Tables::HostTypes::Unknown;
 }
 
 SharedMemberIds ComDispatch::SharedIds() {
-  if (SharedMemberIds typed = TypeTable(dispatch_.get())) return typed;
+  Tables& tables = KnownTables();
+  bool ask = true;
+  {
+    std::lock_guard lock(tables.mutex);
+    ask = role_ == Role::Application || tables.host_types != Tables::HostTypes::None;
+  }
+  if (ask) {
+    SharedMemberIds typed = TypeTable(dispatch_.get());
+    if (role_ == Role::Application) {
+      std::lock_guard lock(tables.mutex);
+      tables.host_types = typed ? Tables::HostTypes::Declared : Tables::HostTypes::None;
+    }
+    if (typed) return typed;
+  }
   // The proxy answers for its identity without a round trip.
   ComPtr<IUnknown> identity;
   if (FAILED(dispatch_->QueryInterface(IID_IUnknown, identity.put_void()))) {
     return Dispatch::SharedIds();
   }
-  Tables& tables = KnownTables();
   std::lock_guard lock(tables.mutex);
   std::weak_ptr<MemberIds>& slot = tables.by_identity[identity.get()];
   SharedMemberIds ids = slot.lock();

@@ -14,7 +14,13 @@ namespace host::com {
 
 class ComDispatch : public Dispatch {
  public:
-  explicit ComDispatch(ComPtr<IDispatch> dispatch) : dispatch_(std::move(dispatch)) {}
+  // The host's application object, the one a plug-in creates: whether it
+  // declares a type tells whether the host's other objects are asked for
+  // theirs.
+  enum class Role { Object, Application };
+
+  explicit ComDispatch(ComPtr<IDispatch> dispatch, Role role = Role::Object)
+      : dispatch_(std::move(dispatch)), role_(role) {}
 
   // GetIDsOfNames; an unknown name (DISP_E_UNKNOWNNAME) gives false, any
   // other failure raises EOleSysError.
@@ -32,13 +38,17 @@ class ComDispatch : public Dispatch {
   // (its attributes name the interface, the same for every object of the
   // type), else those of its COM identity (IUnknown), which every
   // reference to the same object shares. Type descriptions once seen are
-  // kept, so that each new reference costs one GetTypeInfo.
+  // kept, so that each new reference costs one GetTypeInfo. Where the
+  // application object has declared no type, the host is taken to declare
+  // none for its other objects, and they are not asked: a wrong guess only
+  // costs look-ups, as they then share ids by identity, never a wrong id.
   SharedMemberIds SharedIds() override;
 
   IDispatch* dispatch() const { return dispatch_.get(); }
 
  private:
   ComPtr<IDispatch> dispatch_;
+  Role role_;
 };
 
 // The requests that ComDispatch objects of this process have sent to their
@@ -49,7 +59,8 @@ struct RequestCounts {
 };
 RequestCounts& Requests();
 
-// Lets go of the type descriptions kept (before COM stops).
+// Lets go of the type descriptions kept (before COM stops), and of what the
+// application object told of the host's types.
 void ForgetTypes();
 
 // The bridge of the plug-in's side: an IDispatch is wrapped in a

@@ -60,12 +60,18 @@ class Bstr {
   BSTR b_ = nullptr;
 };
 
-// A BSTR's text as UTF-8, every UTF-16 unit kept (host/utf16_text.h); a
-// null BSTR is the empty text. Embedded NULs are kept: the length is the
-// BSTR's own.
+// The system's copy of a VARIANT (VariantCopyInd with `indirect`, which
+// copies what a reference points to, else VariantCopy), but a BSTR copied
+// byte for byte: the system's copy may make a null BSTR an empty one (wine
+// does). `out` must be empty; returns the copy's status.
+HRESULT CopyVariant(VARIANT& out, const VARIANT& in, bool indirect);
+
+// A BSTR's text as UTF-8, every UTF-16 unit kept, and a null BSTR and the
+// last byte of an odd byte length in their own forms (host/utf16_text.h).
+// Embedded NULs are kept: the length is the BSTR's own.
 std::string BstrToUtf8(BSTR text);
-// A new BSTR holding the UTF-8 text; raises EOutOfMemory-like
-// EOleSysError E_OUTOFMEMORY when none can be had.
+// A new BSTR holding the UTF-8 text, the null text a null BSTR; raises
+// EOutOfMemory-like EOleSysError E_OUTOFMEMORY when none can be had.
 BSTR NewBstr(std::string_view utf8);
 
 }  // namespace host::com

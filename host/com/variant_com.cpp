@@ -16,13 +16,13 @@ namespace {
   platform::Raise<platform::EVariantError>(platform::kInvalidVariantTypeConversion);
 }
 
-// The host's own VARIANT, copied with the system's copy and released with
-// its clear.
+// The host's own VARIANT, copied with the system's copy (a BSTR byte for
+// byte, host/com/unique_variant.h) and released with its clear.
 class ComValue : public NativeValue {
  public:
   explicit ComValue(const VARIANT& value) {
     VariantInit(&value_);
-    const HRESULT status = VariantCopyInd(&value_, const_cast<VARIANT*>(&value));
+    const HRESULT status = CopyVariant(value_, value, true);
     if (FAILED(status)) RaiseTypeConversion();
   }
   ~ComValue() override { VariantClear(&value_); }
@@ -82,7 +82,7 @@ void ToVariant(const Variant& value, ObjectBridge& bridge, VARIANT& out) {
   VariantInit(&out);
   // A value that came from the host goes back as the host gave it.
   if (const auto* own = dynamic_cast<const ComValue*>(value.native().get())) {
-    if (FAILED(VariantCopy(&out, const_cast<VARIANT*>(&own->value())))) RaiseTypeConversion();
+    if (FAILED(CopyVariant(out, own->value(), false))) RaiseTypeConversion();
     return;
   }
   if (value.IsArray()) {

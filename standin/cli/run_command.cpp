@@ -6,7 +6,8 @@
 // code. A bad scenario, a result path that is a folder, or a plug-in
 // program that is not there: exit 2 and nothing served or written. A
 // plug-in that does not end by itself (a signal, the time limit): exit 3,
-// the result written with "exit_code": null and the reason. With --svg,
+// the result written with "exit_code": null and the reason. The time limit
+// is --timeout, or else given by the level's size (DefaultTimeoutSeconds). With --svg,
 // the level before and after the run is drawn as well (see
 // render_command.cpp); a picture that cannot be written: exit 3. A run
 // ended by SIGINT, SIGTERM or SIGHUP stops the plug-in, writes the result
@@ -17,11 +18,13 @@
 // plug-in is told of (through its XDG_RUNTIME_DIR), so that no other
 // process reaches it and runs at once do not meet; --shared-socket serves
 // it at the user's shared socket instead, for a plug-in started by hand.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -42,7 +45,7 @@ struct RunOptions {
   std::string scenario;
   std::string plugin;
   std::string out;
-  int timeout_seconds = 300;
+  std::optional<int> timeout_seconds;  // none: given by the level's size
   std::string svg;  // the picture of the run, when asked for
   bool no_types = false;
   standin::HostDispatch dispatch = standin::kDefaultDispatch;
@@ -53,6 +56,29 @@ struct RunOptions {
 // in the current directory.
 std::string DefaultResultPath(const std::string& scenario) {
   return std::filesystem::path(scenario).filename().replace_extension().string() + ".result.json";
+}
+
+// The longest time a plug-in may be given: a day.
+constexpr double kMostTimeoutSeconds = 24 * 3600;
+
+// The time a plug-in is given without --timeout: 300 s, and a quarter of a
+// millisecond for each host call that mirroring every object of the level
+// takes (about four times the slowest call measured over the local socket
+// on a loaded machine), so that a level of 100,000 objects has about an
+// hour and only a plug-in that hangs is stopped.
+int DefaultTimeoutSeconds(const standin::Level& level) {
+  double calls = 0;
+  for (const standin::Sector& sector : level.sectors) {
+    calls += 20 + 2.0 * static_cast<double>(sector.vertices.size());
+    for (const standin::Surface& surface : sector.surfaces) {
+      calls += 13 + 8.0 * static_cast<double>(surface.vertices.size());
+    }
+  }
+  for (const standin::Thing& thing : level.things) {
+    calls += 20 + 2.0 * static_cast<double>(thing.values.size());
+  }
+  calls += 20.0 * static_cast<double>(level.lights.size());
+  return static_cast<int>(std::min(300 + calls * 0.25e-3, kMostTimeoutSeconds));
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -95,11 +121,13 @@ int Run(const RunOptions& options) {
   }
 #endif
 
+  const int timeout_seconds = options.timeout_seconds.value_or(DefaultTimeoutSeconds(scenario.level));
   standin::Session session(std::move(scenario));
   session.DeclareTypes(!options.no_types);
   std::cerr << "vokstandin: serving " << standin::kHostProgId << " for " << options.plugin << '\n';
+  const auto started = std::chrono::steady_clock::now();
   const standin::RunOutcome outcome = standin::RunPluginProgram(
-      session.App(), options.plugin, std::chrono::seconds(options.timeout_seconds),
+      session.App(), options.plugin, std::chrono::seconds(timeout_seconds),
       options.shared_socket ? standin::Rendezvous::Shared : standin::Rendezvous::OfTheRun,
       options.dispatch);
 
@@ -108,6 +136,14 @@ int Run(const RunOptions& options) {
               << '\n';
   } else {
     std::cerr << "vokstandin: " << options.plugin << ": " << outcome.failure << '\n';
+    const bool overran = outcome.interrupted_by == 0 &&
+                         std::chrono::steady_clock::now() - started >=
+                             std::chrono::seconds(timeout_seconds);
+    if (overran) {
+      std::cerr << "vokstandin: the run was stopped at its time limit of " << timeout_seconds
+                << " s" << (options.timeout_seconds ? "" : ", which the level's size gives")
+                << "; --timeout SECONDS gives the plug-in longer\n";
+    }
   }
   const std::string reason = outcome.exit_code ? std::string() : outcome.failure;
   WriteFileWhole(out, [&](std::ostream& file) {
@@ -142,9 +178,9 @@ Command AddRunCommand(CLI::App& app) {
   run->add_option("--out", options->out,
                   "Result file (default: the scenario's name with .result.json, here)");
   run->add_option("--timeout", options->timeout_seconds,
-                  "Seconds the plug-in may run before it is stopped")
-      ->check(CLI::Range(1, 24 * 3600))
-      ->capture_default_str();
+                  "Seconds the plug-in may run before it is stopped (default: 300, and 0.25 ms "
+                  "for each host call that mirroring the level's objects takes)")
+      ->check(CLI::Range(1, 24 * 3600));
   run->add_option("--svg", options->svg,
                   "Also draw the level before and after the run as an SVG picture");
   run->add_flag("--no-types", options->no_types,

@@ -1,16 +1,26 @@
 #include "standin/files/json_layout.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <ostream>
 
 namespace standin {
 namespace {
 
+// The bytes that a JSON string holds as they are: printable ASCII but the
+// quote and the backslash.
+constexpr std::array<bool, 256> kPlain = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x7F; ++c) plain[c] = c != '"' && c != '\\';
+  return plain;
+}();
+
 bool PlainText(std::string_view text) {
   for (unsigned char c : text)
-    if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') return false;
+    if (!kPlain[c]) return false;
   return true;
 }
 
@@ -24,9 +34,11 @@ void JsonSink::Flush() {
 
 void AppendJsonString(std::string_view text, std::string& out) {
   if (PlainText(text)) {
-    out += '"';
-    out.append(text);
-    out += '"';
+    const std::size_t at = out.size();
+    out.resize(at + text.size() + 2);
+    out[at] = '"';
+    text.copy(out.data() + at + 1, text.size());
+    out.back() = '"';
     return;
   }
   // Escapes and the mending of bad UTF-8 as nlohmann writes them.
@@ -47,7 +59,7 @@ void JsonLayout::Add(Kind kind) {
   const auto index = static_cast<std::uint32_t>(nodes_.size());
   Node node;
   node.kind = kind;
-  if (!open_.empty() && !keyed_ && open_.back().last != 0) text_ += ", ";
+  if (!open_.empty() && !keyed_ && open_.back().last != 0) text_.append(", ", 2);
   node.start = static_cast<std::uint32_t>(text_.size());
   node.key_start = keyed_ ? key_start_ : node.start;
   keyed_ = false;
@@ -90,10 +102,18 @@ void JsonLayout::Unsigned(std::uint64_t value) {
 void JsonLayout::Double(double value) {
   if (std::isnan(value)) return AddScalar("\"NaN\"");
   if (std::isinf(value)) return AddScalar(value > 0 ? "\"Infinity\"" : "\"-Infinity\"");
-  // The digits exactly as nlohmann writes a double.
-  char digits[64];
-  const char* end = nlohmann::detail::to_chars(digits, digits + sizeof digits, value);
-  AddScalar(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  // The digits exactly as nlohmann writes a double, kept for the values
+  // written before: a file repeats its numbers (an output that comes back
+  // as the next call's input, coordinates shared by neighbours).
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  DoubleText& known = double_texts_[(bits * 0x9E3779B97F4A7C15u) >> (64 - kDoubleTextBits)];
+  if (known.size == 0 || known.bits != bits) {
+    const char* end = nlohmann::detail::to_chars(known.text, known.text + sizeof known.text, value);
+    known.bits = bits;
+    known.size = static_cast<std::uint8_t>(end - known.text);
+  }
+  AddScalar(std::string_view(known.text, known.size));
 }
 
 void JsonLayout::Bool(bool value) { AddScalar(value ? "true" : "false"); }
@@ -136,10 +156,17 @@ void JsonLayout::BeginObject() {
 }
 
 void JsonLayout::Key(std::string_view key) {
-  if (open_.back().last != 0) text_ += ", ";
+  if (open_.back().last != 0) text_.append(", ", 2);
   key_start_ = static_cast<std::uint32_t>(text_.size());
   AppendJsonString(key, text_);
-  text_ += ": ";
+  text_.append(": ", 2);
+  keyed_ = true;
+}
+
+void JsonLayout::RawKey(std::string_view json_key) {
+  if (open_.back().last != 0) text_.append(", ", 2);
+  key_start_ = static_cast<std::uint32_t>(text_.size());
+  text_.append(json_key);
   keyed_ = true;
 }
 
@@ -156,6 +183,21 @@ std::size_t JsonLayout::width() const {
   return text_.size() - nodes_[0].start + open_.size();
 }
 
+namespace {
+
+// ",\n" or "\n" and the indent of the next line, as one piece of text.
+void BreakLine(JsonSink& out, bool comma, std::size_t indent) {
+  static const std::string breaks = ",\n" + std::string(512, ' ');
+  const std::string_view all(breaks);
+  if (indent + 2 > all.size()) {
+    out << (comma ? ",\n" : "\n");
+    return out.Indent(indent);
+  }
+  out << (comma ? all.substr(0, indent + 2) : all.substr(1, indent + 1));
+}
+
+}  // namespace
+
 void JsonLayout::PrintNode(const Node& node, std::size_t indent, std::size_t column,
                            JsonSink& out) const {
   if (node.kind == Kind::Scalar ||
@@ -164,16 +206,21 @@ void JsonLayout::PrintNode(const Node& node, std::size_t indent, std::size_t col
     return;
   }
   const bool array = node.kind == Kind::Array;
-  out << (array ? "[\n" : "{\n");
+  out << (array ? '[' : '{');
   for (std::uint32_t c = node.first; c != 0; c = nodes_[c].next) {
     const Node& child = nodes_[c];
-    if (c != node.first) out << ",\n";
-    out.Indent(indent + 2);
-    out << TextOf(child.key_start, child.start);
-    PrintNode(child, indent + 2, indent + 2 + (child.start - child.key_start), out);
+    BreakLine(out, c != node.first, indent + 2);
+    const std::size_t child_column = indent + 2 + (child.start - child.key_start);
+    if (child.kind == Kind::Scalar ||
+        child.end - child.start <= kJsonLineWidth - std::min(child_column, kJsonLineWidth)) {
+      // The key and the value that fits after it, as they stand in the text.
+      out << TextOf(child.key_start, child.end);
+    } else {
+      out << TextOf(child.key_start, child.start);
+      PrintNode(child, indent + 2, child_column, out);
+    }
   }
-  out << '\n';
-  out.Indent(indent);
+  BreakLine(out, false, indent);
   out << (array ? ']' : '}');
 }
 

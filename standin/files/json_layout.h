@@ -70,6 +70,12 @@ class JsonLayout {
   void Bool(bool value);
   void Null();
   void Json(const nlohmann::ordered_json& value);
+  // A value already in its JSON text (a string with its quotes and
+  // escapes), and a key likewise with the ": " after it (`"object": `):
+  // written as they are, for texts that a writer escapes once and writes
+  // many times.
+  void Raw(std::string_view json_text) { AddScalar(json_text); }
+  void RawKey(std::string_view json_key_and_colon);
   void BeginArray();
   void BeginObject();
   void Key(std::string_view key);
@@ -106,7 +112,16 @@ class JsonLayout {
     return std::string_view(text_).substr(from, to - from);
   }
 
+  // The texts of doubles written lately, by their bits.
+  struct DoubleText {
+    std::uint64_t bits = 0;
+    std::uint8_t size = 0;  // 0: none yet
+    char text[31];
+  };
+  static constexpr int kDoubleTextBits = 10;
+
   std::string text_;
+  std::vector<DoubleText> double_texts_ = std::vector<DoubleText>(1u << kDoubleTextBits);
   std::vector<Node> nodes_;
   std::vector<Open> open_;
   std::uint32_t key_start_ = 0;  // where the key just given starts

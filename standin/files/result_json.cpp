@@ -1,6 +1,11 @@
 #include "standin/files/result_json.h"
 
+#include <cmath>
+#include <cstdint>
 #include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "host/utf16_text.h"
 #include "standin/files/json_layout.h"
@@ -10,64 +15,130 @@
 namespace standin {
 namespace {
 
-const char* PassingName(host::Passing passing) {
-  switch (passing) {
-    case host::Passing::ByValue:
-      return "val";
-    case host::Passing::ByRef:
-      return "ref";
-    case host::Passing::ByRefAny:
-      return "any";
+// The trace's texts (labels, member names, texts of values) as JSON
+// strings, each escaped on its first use and written as it is after that:
+// a run of millions of calls names few objects and members.
+class TraceTexts {
+ public:
+  explicit TraceTexts(const Trace& trace) : trace_(trace) {}
+
+  // The text as a JSON string; empty for one that is no UTF-8 (it holds a
+  // lone surrogate), which goes out as its units instead.
+  const std::string& Quoted(std::uint32_t id) {
+    if (id >= made_.size()) {
+      made_.resize(id + 1, false);
+      quoted_.resize(id + 1);
+    }
+    if (!made_[id]) {
+      made_[id] = true;
+      const std::string& text = trace_.text(id);
+      if (host::IsProperUtf8(text)) AppendJsonString(text, quoted_[id]);
+    }
+    return quoted_[id];
   }
-  return "";
+
+ private:
+  const Trace& trace_;
+  std::vector<bool> made_;
+  std::vector<std::string> quoted_;
+};
+
+// The keys and the fixed words of a trace entry, in their JSON form.
+constexpr std::string_view kObjectKey = "\"object\": ", kMemberKey = "\"member\": ",
+                           kFormKey = "\"form\": ", kResultAskedKey = "\"result_asked\": ",
+                           kPassingKey = "\"passing\": ", kInKey = "\"in\": ",
+                           kOutKey = "\"out\": ", kResultKey = "\"result\": ",
+                           kErrorKey = "\"error\": ", kVtKey = "\"vt\": ",
+                           kValueKey = "\"value\": ", kDispatch = "\"DISPATCH\"";
+
+std::string_view QuotedPassing(std::uint8_t passing) {
+  switch (static_cast<host::Passing>(passing)) {
+    case host::Passing::ByValue:
+      return "\"val\"";
+    case host::Passing::ByRef:
+      return "\"ref\"";
+    case host::Passing::ByRefAny:
+      return "\"any\"";
+  }
+  return "\"\"";
 }
 
-// A value of the trace as the files write it; an object by its label.
-void LayOutTraced(JsonLayout& layout, const Trace& trace, const Trace::Value& value) {
+std::string_view QuotedForm(host::CallForm form) {
+  switch (form) {
+    case host::CallForm::Read:
+      return "\"read\"";
+    case host::CallForm::Write:
+      return "\"write\"";
+    case host::CallForm::Call:
+    case host::CallForm::CallNoResult:
+      break;
+  }
+  return "\"call\"";
+}
+
+// A label or a member's name, as a JSON string (one that is no UTF-8, as
+// the files mend such text).
+void LayOutName(JsonLayout& layout, const Trace& trace, TraceTexts& texts, std::uint32_t id) {
+  const std::string& quoted = texts.Quoted(id);
+  if (quoted.empty()) return layout.String(trace.text(id));
+  layout.Raw(quoted);
+}
+
+// A value of the trace as the files write it; an object by its label. The
+// plain numbers, booleans and texts straight from the trace, every other
+// value through its typed form.
+void LayOutTraced(JsonLayout& layout, const Trace& trace, TraceTexts& texts,
+                  const Trace::Value& value) {
   switch (value.held) {
     case Trace::Value::Text:
-      // A text holding a lone surrogate is no UTF-8: it goes out as its units.
-      if (host::IsProperUtf8(trace.text(value.ref))) return layout.String(trace.text(value.ref));
+      if (const std::string& quoted = texts.Quoted(value.ref); !quoted.empty()) {
+        return layout.Raw(quoted);
+      }
       return LayOutTypedValue(layout, trace.ToVariant(value));
     case Trace::Value::Label:
       layout.BeginObject();
-      layout.Key("vt"), layout.String(host::TypeName(host::VarType::Object));
-      layout.Key("value"), layout.String(trace.text(value.ref));
+      layout.RawKey(kVtKey), layout.Raw(kDispatch);
+      layout.RawKey(kValueKey), LayOutName(layout, trace, texts, value.ref);
       return layout.End();
     case Trace::Value::Payload:
+      if (value.type == host::VarType::I4) return layout.Integer(value.i);
+      if (value.type == host::VarType::R8 && std::isfinite(value.d)) return layout.Double(value.d);
+      if (value.type == host::VarType::Bool) return layout.Bool(value.i != 0);
+      [[fallthrough]];
     case Trace::Value::Whole:
       return LayOutTypedValue(layout, trace.ToVariant(value));
   }
 }
 
-void LayOutTraceEntry(JsonLayout& layout, const Trace& trace, std::size_t i) {
+void LayOutTraceEntry(JsonLayout& layout, const Trace& trace, TraceTexts& texts, std::size_t i) {
   const Trace::Entry& e = trace.entry(i);
   const std::size_t first = e.first;
   const std::size_t arguments = e.arguments;
   layout.BeginObject();
-  layout.Key("object"), layout.String(trace.text(e.object));
-  layout.Key("member"), layout.String(trace.text(e.member));
-  layout.Key("form"), layout.String(host::CallFormName(static_cast<host::CallForm>(e.form)));
-  layout.Key("result_asked"), layout.Bool(e.result_asked);
-  layout.Key("passing"), layout.BeginArray();
-  for (std::size_t a = 0; a < arguments; ++a)
-    layout.String(PassingName(static_cast<host::Passing>(trace.value(first + a).passing)));
+  layout.RawKey(kObjectKey), LayOutName(layout, trace, texts, e.object);
+  layout.RawKey(kMemberKey), LayOutName(layout, trace, texts, e.member);
+  layout.RawKey(kFormKey), layout.Raw(QuotedForm(static_cast<host::CallForm>(e.form)));
+  layout.RawKey(kResultAskedKey), layout.Bool(e.result_asked);
+  layout.RawKey(kPassingKey), layout.BeginArray();
+  for (std::size_t a = 0; a < arguments; ++a) layout.Raw(QuotedPassing(trace.value(first + a).passing));
   layout.End();
-  layout.Key("in"), layout.BeginArray();
-  for (std::size_t a = 0; a < arguments; ++a) LayOutTraced(layout, trace, trace.value(first + a));
+  layout.RawKey(kInKey), layout.BeginArray();
+  for (std::size_t a = 0; a < arguments; ++a) {
+    LayOutTraced(layout, trace, texts, trace.value(first + a));
+  }
   layout.End();
   // By-value arguments come out as they went in; the by-reference ones
   // follow the inputs.
-  layout.Key("out"), layout.BeginArray();
+  layout.RawKey(kOutKey), layout.BeginArray();
   std::size_t by_ref = first + arguments;
   for (std::size_t a = 0; a < arguments; ++a) {
     const Trace::Value& in = trace.value(first + a);
     const bool by_value = static_cast<host::Passing>(in.passing) == host::Passing::ByValue;
-    LayOutTraced(layout, trace, by_value ? in : trace.value(by_ref++));
+    LayOutTraced(layout, trace, texts, by_value ? in : trace.value(by_ref++));
   }
   layout.End();
-  layout.Key("result"), LayOutTraced(layout, trace, trace.value(by_ref));
-  if (e.failed) layout.Key("error"), layout.String(trace.error(i));
+  layout.RawKey(kResultKey), LayOutTraced(layout, trace, texts, trace.value(by_ref));
+  if (e.failed) layout.RawKey(kErrorKey), layout.String(trace.error(i));
   layout.End();
 }
 
@@ -166,8 +237,9 @@ void WriteResultJson(std::ostream& stream, const Scenario& before, const Scenari
   out << ",\n";
   WriteLevel(out, layout, now.level, 2, WriteKey(out, 2, "level"));
   out << ",\n";
+  TraceTexts texts(trace);
   WriteList(out, trace.size(), 2, WriteKey(out, 2, "trace"), layout,
-            [&](JsonLayout& l, std::size_t i) { LayOutTraceEntry(l, trace, i); });
+            [&](JsonLayout& l, std::size_t i) { LayOutTraceEntry(l, trace, texts, i); });
   out << ",\n";
   WriteValue(out, layout, 2, WriteKey(out, 2, "lookups"), [&] { layout.Integer(lookups); });
   out << ",\n";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -180,6 +181,31 @@ TEST_F(AutoObjectTest, ObjectsThatShareATableLookEachMemberUpOnceForAll) {
   EXPECT_EQ(objects[2]->invocations[1].member, "Layer");
 }
 
+// Members are found again by where their names lie; a name at a place
+// where another name lay before is still the member it names.
+TEST_F(AutoObjectTest, ANameAtThePlaceOfAnotherIsTheMemberItNames) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 600; ++i) {
+    names.push_back("Member" + std::to_string(i));
+    fake_->Add(names.back(), [i](CallForm, std::span<Arg>) { return Variant(i); });
+  }
+  // One buffer, its text changed between the calls.
+  char buffer[16] = "Member1";
+  EXPECT_EQ(object_.read(buffer), Variant(1));
+  std::snprintf(buffer, sizeof buffer, "Member2");
+  EXPECT_EQ(object_.read(buffer), Variant(2));
+  std::snprintf(buffer, sizeof buffer, "Member1");
+  EXPECT_EQ(object_.read(buffer), Variant(1));
+  // More names than are remembered by place, each asked twice: every one
+  // is looked up once and answers as itself.
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 600; ++i) {
+      ASSERT_EQ(object_.read(std::string(names[i])), Variant(i)) << names[i];
+    }
+  }
+  EXPECT_EQ(fake_->lookups.size(), 600u);
+}
+
 TEST_F(AutoObjectTest, NaiveLateBindingLooksUpBeforeEveryCallAndKeepsNothing) {
   fake_->Add("MapMode", Nothing);
   SetNaiveLateBinding(true);
@@ -232,7 +258,8 @@ TEST_F(AutoObjectTest, AValueThatIsNoObjectFailsAtItsFirstMemberCall) {
       [](AutoObject& o) { o.write("Flags", 1); },
   };
   for (const Variant& value :
-       {Variant(), Variant::Null(), Variant(3), Variant("VOK.App"), Variant(ObjectRef())}) {
+       {Variant(), Variant::Null(), Variant(3), Variant("VOK.App"), Variant(ObjectRef()),
+        Variant::Unknown("an IUnknown alone")}) {
     SCOPED_TRACE(Describe(value));
     AutoObject stored(value);
     EXPECT_TRUE(stored.empty());
@@ -252,11 +279,18 @@ TEST_F(AutoObjectTest, ResultsChainIntoTheObjectsTheyHold) {
     return Variant(args[0].value.signed_value() == 4 ? Variant("sector 4") : Variant());
   });
   fake_->Add("Level", [&](CallForm, std::span<Arg>) { return Variant(ObjectRef(level)); });
+  // An IUnknown that also offers IDispatch is an object as well.
+  fake_->Add("LevelUnknown", [&](CallForm, std::span<Arg>) {
+    return Variant::Unknown("the level", ObjectRef(level));
+  });
   fake_->Add("Version", [](CallForm, std::span<Arg>) { return Variant(0.85); });
-  std::int32_t index = 4;
-  EXPECT_EQ(object_.read("Level").call("GetSector", ByRef(index)), Variant("sector 4"));
-  const AutoObject held = object_.read("Level");
-  EXPECT_EQ(held.ref(), ObjectRef(level));
+  for (const char* member : {"Level", "LevelUnknown"}) {
+    SCOPED_TRACE(member);
+    std::int32_t index = 4;
+    EXPECT_EQ(object_.read(member).call("GetSector", ByRef(index)), Variant("sector 4"));
+    const AutoObject held = object_.read(member);
+    EXPECT_EQ(held.ref(), ObjectRef(level));
+  }
   ExpectError<platform::EOleError>([&] { object_.read("Version").read("Major"); }, "EOleError",
                                    "Variant does not reference an automation object");
 }

@@ -87,6 +87,26 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FaultCase{"CopyVertexMoved", [](json& r) { Sector(r, 4)["vertices"][3][0] = 24.5; },
                   "sector", "S0", "vertex 3 is"},
+        FaultCase{"CopyVertexOffByMoreThanRounding",
+                  [](json& r) {
+                    json& x = Sector(r, 4)["vertices"][3][0];
+                    x = x.get<double>() + 1e-5;
+                  },
+                  "sector", "S0", "vertex 3 is"},
+        // A surface without area (references 0, 1, 0: no normal to face
+        // by) still has its references reversed, not rotated.
+        FaultCase{"SurfaceWithoutAreaRotated",
+                  [](json& r) {
+                    for (json* level : {&r["before"]["level"], &r["level"]}) {
+                      json& refs = (*level)["sectors"][0]["surfaces"][0]["vertices"];
+                      refs = json::array({refs[0], refs[1], refs[0]});
+                    }
+                    json& copy = Sector(r, 4)["surfaces"][0]["vertices"];
+                    copy = Sector(r, 0)["surfaces"][0]["vertices"];
+                    const json first = copy[0]["vertex"];
+                    copy[0]["vertex"] = copy[1]["vertex"], copy[1]["vertex"] = first;
+                  },
+                  "sector", "S0", "surface 0 position 0 names vertex"},
         FaultCase{"SurfaceNotReversed",
                   [](json& r) {
                     json& refs = Sector(r, 4)["surfaces"][0]["vertices"];
@@ -149,6 +169,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "undo", "", "it records sector 5"},
         FaultCase{"RunEndedWithAnError", [](json& r) { r["exit_code"] = 1; }, "run", "",
                   "exit code 1"},
+        FaultCase{"RunNeverEnded",
+                  [](json& r) {
+                    r["exit_code"] = nullptr;
+                    r["reason"] = "the plug-in did not end within 300 s and was stopped";
+                  },
+                  "run", "", "exit code none"},
         FaultCase{"NoFinishedMessage", [](json& r) { r["messages"] = json::array(); }, "run", "",
                   "did not say \"TWINFOLD HAS FINISHED.\""}),
     [](const auto& info) { return std::string(info.param.name); });

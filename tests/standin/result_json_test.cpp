@@ -2,7 +2,13 @@
 // and the exit code; it loads again as the scenario of the state after.
 #include "standin/files/result_json.h"
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
+#include <vector>
+
+#include "standin/files/json_layout.h"
 
 #include "standin/files/json_text.h"
 #include "standin_fixture.h"
@@ -137,6 +143,32 @@ TEST(JsonText, IsIndentedKeepsShortPartsOnOneLineAndSurvivesBadText) {
        }())
     EXPECT_LE(line.size(), 100u) << line;
   EXPECT_EQ(nlohmann::json::parse(text)["long"].size(), 30u);
+}
+
+// Doubles are written as nlohmann writes them, also where the texts of
+// earlier ones are kept for the next time: values that come again, values
+// that take each other's place in what is kept, and every kind of double.
+TEST(JsonLayout, WritesEachDoubleAsNlohmannDoesWhateverCameBefore) {
+  std::vector<double> values = {0.0, -0.0, 0.5, 1.0, 100.0, 1e21, 1e-7, -123.456,
+                                5e-324, 1.7976931348623157e308, 0.1 + 0.2};
+  std::uint64_t bits = 0x123456789abcdefu;
+  for (int i = 0; i < 5000; ++i) {
+    bits = bits * 6364136223846793005u + 1442695040888963407u;
+    double value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    if (std::isfinite(value)) values.push_back(value);
+    values.push_back(values[static_cast<std::size_t>(i) % 7]);  // again and again
+  }
+  JsonLayout layout;
+  layout.BeginArray();
+  std::string expected = "[";
+  for (double value : values) {
+    layout.Double(value);
+    if (expected.size() > 1) expected += ", ";
+    expected += nlohmann::ordered_json(value).dump();
+  }
+  layout.End();
+  EXPECT_EQ(layout.OneLineText(), expected + "]");
 }
 
 }  // namespace

@@ -303,6 +303,10 @@ TEST_F(VokstandinTest, APlugInStoppedAtItsTimeOutIsStoppedWithWhatItStarted) {
   EXPECT_TRUE(gone) << "the helper outlived the stopped plug-in";
   EXPECT_EQ(run.exit_code, 3) << run.err;
   EXPECT_NE(run.err.find("did not end within 1 s and was stopped"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("stopped at its time limit of 1 s; --timeout SECONDS gives the plug-in "
+                         "longer"),
+            std::string::npos)
+      << run.err;
   // Nothing of the group keeps the run open.
   EXPECT_EQ(run.err.find("still open"), std::string::npos) << run.err;
 }

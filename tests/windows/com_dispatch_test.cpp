@@ -8,8 +8,11 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "host/auto_object.h"
+#include "host/utf16_text.h"
 #include "host/com/com_status.h"
 #include "platform/error.h"
 #include "tests/windows/apartment_server.h"
@@ -164,6 +167,31 @@ TEST_P(ComDispatchTest, ByReferenceArgumentsComeBackIntoTheCallersVariables) {
   EXPECT_EQ(seen[3].value, Variant::R4(3.5f));
 }
 
+// Texts that only a BSTR's own length says: the null text, the empty one,
+// an odd byte length with its last byte. Each crosses as it is, by value
+// and into the caller's variable. (Between apartments wine's marshaling
+// gives a BSTR in whole units, an odd last byte and all, and a null one
+// passed by value as an empty one: the runs between processes in
+// tests/windows/e2e_test.cpp carry the null texts by reference.)
+TEST_P(ComDispatchTest, EveryTextCrossesExactly) {
+  if (GetParam() == Path::Marshaled) GTEST_SKIP() << "wine's marshaling rounds a BSTR to units";
+  const std::string texts[] = {
+      host::NullText(),
+      "",
+      host::TextOfBstr({false, u"ab", 0x43}),
+      host::TextOfBstr({false, {0xD800}, 0x00}),
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(host::Describe(Variant(text)));
+    EXPECT_EQ(object_.call("Echo", Variant(text)), Variant(text));
+    EXPECT_EQ(Last().args.at(0).value, Variant(text));
+    recorder_->value = Variant(text);
+    std::string name = "before";
+    object_.perform("Give", ByRef(name));
+    EXPECT_EQ(name, text);
+  }
+}
+
 TEST_P(ComDispatchTest, ByReferenceWriteOfAProperty) {
   std::int32_t thing = 4;
   object_.write("Value", ByRef(thing));
@@ -206,6 +234,42 @@ TEST_P(ComDispatchTest, MembersAreLookedUpOncePerObjectOrDeclaredType) {
   for (int i = 0; i < 3; ++i) object_.read("Child").call("Echo", i);
   EXPECT_EQ(recorder_->last_child->lookups, 0) << "the id came with the type";
   EXPECT_EQ(recorder_->last_child->invocations.size(), 1u);
+}
+
+// Whether the application object declares a type tells whether the host's
+// other objects are asked for theirs. Without it they are not, even where
+// they would declare one: they share ids by identity, each asked once, and
+// every call still reaches its member.
+TEST_P(ComDispatchTest, OtherObjectsAreAskedForTypesOnlyWhereTheApplicationDeclaresOne) {
+  auto* held = dynamic_cast<host::com::ComDispatch*>(object_.ref().get());
+  ASSERT_NE(held, nullptr);
+  for (const std::string app_type : {"", "App"}) {
+    SCOPED_TRACE("application type '" + app_type + "'");
+    host::com::ForgetTypes();
+    recorder_->type = app_type;
+    recorder_->child_type = "Child";
+    AutoObject app(std::make_shared<host::com::ComDispatch>(
+        host::com::ComPtr<IDispatch>::Share(held->dispatch()),
+        host::com::ComDispatch::Role::Application));
+    const std::uint64_t before = host::com::Requests().type_requests;
+    std::vector<std::shared_ptr<Recorder>> children;
+    for (int i = 0; i < 3; ++i) {
+      AutoObject child = app.read("Child");
+      EXPECT_EQ(child.call("Echo", i), Variant(i));
+      children.push_back(recorder_->last_child);
+    }
+    const std::uint64_t asked = host::com::Requests().type_requests - before;
+    if (app_type.empty()) {
+      EXPECT_EQ(asked, 1u) << "only the application is asked";
+      for (const auto& child : children) EXPECT_EQ(child->lookups, 1);
+    } else {
+      EXPECT_GT(asked, 3u) << "each child is asked";
+      EXPECT_EQ(children[0]->lookups, 1);
+      EXPECT_EQ(children[1]->lookups, 0) << "the id came with the type";
+      EXPECT_EQ(children[2]->lookups, 0);
+    }
+  }
+  host::com::ForgetTypes();
 }
 
 TEST_P(ComDispatchTest, HostExceptionsAndStatusesBecomeTheirErrorKinds) {
