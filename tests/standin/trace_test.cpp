@@ -193,8 +193,9 @@ TEST_F(TraceTest, TheResultFileShowsTheTraceWithTypesAndPassing) {
   app.read("Level").call("GetSector", ByRef(index));
   double r = 0;
   EXPECT_NE(FailureOf([&] { app.perform("GetCurSF", ByRef(r), 7); }), "");
-  Variant sector, surface;  // variables of any type
-  app.perform("GetCurSF", ByRef(sector), ByRef(surface));
+  // Variables of any type, which GetCurSF's long* outputs refuse.
+  Variant sector, surface;
+  EXPECT_NE(FailureOf([&] { app.perform("GetCurSF", ByRef(sector), ByRef(surface)); }), "");
   const nlohmann::json result = nlohmann::json::parse(ResultText(session_));
   const nlohmann::json trace = result["trace"];
   ASSERT_EQ(trace.size(), 4u);
@@ -206,7 +207,8 @@ TEST_F(TraceTest, TheResultFileShowsTheTraceWithTypesAndPassing) {
       "out": [0.0, 7], "result": {"vt": "EMPTY"}, "error": "EOleSysError: Type mismatch."})"));
   EXPECT_EQ(trace[3], nlohmann::json::parse(R"({"object": "App", "member": "GetCurSF",
       "form": "call", "result_asked": false, "passing": ["any", "any"],
-      "in": [{"vt": "EMPTY"}, {"vt": "EMPTY"}], "out": [0, 1], "result": {"vt": "EMPTY"}})"));
+      "in": [{"vt": "EMPTY"}, {"vt": "EMPTY"}], "out": [{"vt": "EMPTY"}, {"vt": "EMPTY"}],
+      "result": {"vt": "EMPTY"}, "error": "EOleSysError: Type mismatch."})"));
   EXPECT_EQ(result["lookups"], 3);
 }
 
