@@ -8,12 +8,12 @@
 
 #include <chrono>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "host/variant.h"
 #include "platform/message_box.h"
+#include "standin/model/error.h"
 
 namespace standin {
 
@@ -40,13 +40,6 @@ enum class Rendezvous {
   Shared,
 };
 
-// The run cannot take place: the host object cannot be served, or the
-// program cannot be started.
-class RunError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 // Which IDispatch serves the host's objects through COM: the system's,
 // carried out from the stand-in's type library as a real automation server
 // does (strict about invoke flags and by-reference types), or the
@@ -71,8 +64,9 @@ inline constexpr std::chrono::milliseconds kDefaultLinger = std::chrono::seconds
 // and ends the run in order, its socket removed; they then stay held back
 // for the rest of the process, so that its result can be written whole. COM
 // has one place for every host and no signals: there `rendezvous` and
-// `linger` are not used. Raises RunError, also for the system's dispatch
-// where there is none.
+// `linger` are not used. Raises Error: NotServed when the host object
+// cannot be served, NotRun when the program cannot be started (or for the
+// system's dispatch where there is none).
 RunOutcome RunPluginProgram(host::ObjectRef app, const std::string& program,
                             std::chrono::seconds timeout,
                             Rendezvous rendezvous = Rendezvous::OfTheRun,
