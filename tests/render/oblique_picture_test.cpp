@@ -88,10 +88,9 @@ double Side(const Panel& panel, const standin::render::Segment& line, const stan
 
 TEST(ObliquePictureTest, TheRunMirrorsAcrossTheSlantingPlane) {
   ASSERT_EQ(TheRun().exit_code, 0);
-  std::string why;
-  const auto plane = standin::render::PlaneOf(TheRun().before, &why);
-  ASSERT_TRUE(plane) << why;
-  EXPECT_NEAR(plane->normal.x, -plane->normal.y, 1e-9);
+  const standin::render::Plane plane = standin::render::PlaneOf(TheRun().before);
+  EXPECT_NEAR(plane.normal.x, -plane.normal.y, 1e-9);
+  EXPECT_GT(plane.normal.x, 0.7);
   EXPECT_EQ(TheRun().after->level.things.size(), 2u);
   EXPECT_EQ(TheRun().after->level.lights.size(), 2u);
 }
