@@ -224,6 +224,7 @@ def over_socket(build, quick):
         by_level.setdefault((int(parts["N"]), parts["types"] == "1"), []).append(b)
     rows = []
     for (n, types), reps in sorted(by_level.items(), key=lambda kv: (not kv[0][1], kv[0][0])):
+        # The same calls in every repetition: the floor of the look-ups from one run's counts.
         first = reps[0]
         limit = 1.10 if types else 1.45
         trips = first["trips_per_call"]
@@ -286,9 +287,10 @@ def whole_run(build, quick):
           f"{spread(trip_times, 1)} µs.\n")
     table(["types", "host calls", "look-ups", "look-up floor", "round trips", "run s",
            "run / (trips × round trip)", "target"], rows)
-    print("The look-up floor is one look-up per member of each kind of object where types are "
-          "declared, and one per member on each reference where they are not (every object a "
-          "call gives being a new reference), counted from the run's trace.\n")
+    print("The look-up floor, counted from the run's trace, is one look-up per member of each "
+          "kind of object where types are declared, and one per member on each reference where "
+          "they are not, every object a call gives taken as a new reference; a plug-in that "
+          "still holds an object when a call gives it again shares its ids and may go below.\n")
 
 
 # Growth --------------------------------------------------------------------
@@ -369,7 +371,7 @@ def stand_in(build, quick):
             with open(svg) as f:
                 labels = f.read().count("<text")
             rows.append([f"{n:,}", f"{calls:,}", spread(writes, 2), spread(shares, 0, 100),
-                         target(shares, 0.25), f"{labels:,}", spread(renders, 2),
+                         f"≤ 25: {verdict(shares, 0.25)}", f"{labels:,}", spread(renders, 2),
                          spread([r / max(labels, 1) for r in renders], 1, 1e6),
                          spread([r / calls for r in renders], 2, 1e6)])
     table(["N", "host calls", "result writing s", "share of the run %", "target",
@@ -449,9 +451,8 @@ def com_under_wine(build, windows, quick):
                     goal = (f"look-ups ≤ {typed}: {verdict(lookups, typed)}; type requests ≤ "
                             f"{references}: {verdict(type_requests, references)}")
                 else:
-                    goal = (f"look-ups = {identity}: "
-                            f"{'holds' if lookups == identity else 'misses'}; type requests ≤ 1: "
-                            f"{verdict(type_requests, 1)}")
+                    goal = (f"look-ups ≤ {identity}: {verdict(lookups, identity)}; "
+                            f"type requests ≤ 1: {verdict(type_requests, 1)}")
                 request_rows.append([name, "declared" if types else "none", f"{invokes:,}",
                                      f"{lookups:,}", f"{floor:,}", f"{type_requests:,}",
                                      f"{references:,}", goal])
