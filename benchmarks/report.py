@@ -428,19 +428,20 @@ def com_under_wine(build, windows, quick):
                     subprocess.run(command, check=True, env=run_env, stderr=subprocess.DEVNULL,
                                    stdout=subprocess.DEVNULL)
                     with open(os.path.join(work, "bench.txt")) as f:
-                        seconds, invokes, lookups, type_requests = f.read().split()
-                    got[(types, naive)].append(
-                        (float(seconds), int(invokes), int(lookups), int(type_requests)))
+                        seconds, invokes, lookups, type_requests, attributes = f.read().split()
+                    got[(types, naive)].append((float(seconds), int(invokes), int(lookups),
+                                                int(type_requests), int(attributes)))
                     if not naive:
                         with open(result) as f:
                             traces[types] = json.load(f)["trace"]
             for types in (True, False):
                 kept, naive = got[(types, False)], got[(types, True)]
-                _, invokes, lookups, type_requests = kept[-1]
+                _, invokes, lookups, type_requests, attributes = kept[-1]
                 identity, typed, references = lookup_floors(traces[types])
+                kinds = len({e["object"].split("[")[0] for e in traces[types]})
                 floor = typed if types else identity
                 trips = (invokes + lookups + type_requests) / invokes
-                naive_trips = sum(naive[-1][1:]) / naive[-1][1]
+                naive_trips = sum(naive[-1][1:4]) / naive[-1][1]
                 speedups = [n[0] / k[0] for k, n in zip(kept, naive)]
                 rows.append([name, "declared" if types else "none", f"{invokes:,}",
                              f"{trips:.3f}", f"{naive_trips:.3f}",
@@ -448,8 +449,10 @@ def com_under_wine(build, windows, quick):
                              spread([n[0] for n in naive], 0, 1e3), spread(speedups, 2),
                              target(speedups, 1.25, True)])
                 if types:
-                    goal = (f"look-ups ≤ {typed}: {verdict(lookups, typed)}; type requests ≤ "
-                            f"{references}: {verdict(type_requests, references)}")
+                    infos = type_requests - attributes
+                    goal = (f"look-ups ≤ {typed}: {verdict(lookups, typed)}; GetTypeInfo "
+                            f"{infos} ≤ {references}: {verdict(infos, references)}; GetTypeAttr "
+                            f"{attributes} ≤ {kinds} kinds: {verdict(attributes, kinds)}")
                 else:
                     goal = (f"look-ups ≤ {identity}: {verdict(lookups, identity)}; "
                             f"type requests ≤ 1: {verdict(type_requests, 1)}")
@@ -461,7 +464,8 @@ def com_under_wine(build, windows, quick):
            "naive run ms", "naive / kept", "target naive / kept"], rows)
     table(["level", "types", "host calls", "look-ups", "look-up floor", "type requests",
            "new references", "goal"], request_rows)
-    print("Requests counted are the plug-in's (Invoke, GetIDsOfNames, GetTypeInfo, GetTypeAttr); "
+    print("Requests counted are the plug-in's (Invoke, GetIDsOfNames, GetTypeInfo, GetTypeAttr: "
+          "the type requests are the last two, GetTypeAttr once for each type not seen before); "
           "releases of objects, the same in every column, are not. The look-up floor, from the "
           "run's trace: one per member of each kind of object where types are declared, one per "
           "member on each reference where they are not. Each run and naive run side by side, "
