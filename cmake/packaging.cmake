@@ -1,7 +1,12 @@
-# Windows packaging: the version resource of Twinfold.exe and a zip (CPack)
-# holding Twinfold.exe and INSTALL.txt. `cpack` in the build folder makes
-# Twinfold-<version>-win64.zip.
+# Installing and packaging. Native: `cmake --install` puts Twinfold and
+# vokstandin in the prefix's bin/. Windows: the version resource of
+# Twinfold.exe; `cmake --install` puts Twinfold.exe and INSTALL.txt in the
+# prefix itself and the recorder for a run that went wrong in recorder/
+# (vokrecord.exe and vokrecord_proxy.dll), and a zip (CPack) holds the same;
+# `cpack` in the build folder makes Twinfold-<version>-win64.zip.
 if(NOT WIN32)
+  include(GNUInstallDirs)
+  install(TARGETS Twinfold vokstandin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   return()
 endif()
 enable_language(RC)
@@ -16,6 +21,7 @@ set_property(SOURCE ${PROJECT_SOURCE_DIR}/plugin/Twinfold.rc APPEND PROPERTY
 configure_file(${CMAKE_CURRENT_LIST_DIR}/INSTALL.txt ${PROJECT_BINARY_DIR}/INSTALL.txt @ONLY)
 install(TARGETS Twinfold RUNTIME DESTINATION . COMPONENT plugin)
 install(FILES ${PROJECT_BINARY_DIR}/INSTALL.txt DESTINATION . COMPONENT plugin)
+install(TARGETS vokrecord vokrecord_proxy RUNTIME DESTINATION recorder COMPONENT plugin)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME Twinfold)

@@ -112,4 +112,38 @@ bool IsProperUtf8(std::string_view text) {
   return true;
 }
 
+namespace {
+
+constexpr char kOddByte = '\xFE';
+constexpr char kNull = '\xFF';
+
+}  // namespace
+
+std::string TextOfBstr(const BstrContent& content) {
+  if (content.null) return NullText();
+  std::string text = UnitsToText(content.units);
+  if (content.odd_byte) {
+    text += kOddByte;
+    text += static_cast<char>(*content.odd_byte);
+  }
+  return text;
+}
+
+BstrContent BstrOfText(std::string_view text) {
+  BstrContent content;
+  if (IsNullText(text)) {
+    content.null = true;
+  } else if (text.size() >= 2 && text[text.size() - 2] == kOddByte) {
+    content.units = TextToUnits(text.substr(0, text.size() - 2));
+    content.odd_byte = static_cast<std::uint8_t>(text.back());
+  } else {
+    content.units = TextToUnits(text);
+  }
+  return content;
+}
+
+std::string NullText() { return std::string(1, kNull); }
+
+bool IsNullText(std::string_view text) { return text.size() == 1 && text[0] == kNull; }
+
 }  // namespace host

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "host/utf16_text.h"
+
 namespace host {
 
 namespace {
@@ -172,8 +174,14 @@ std::string Describe(const Variant& value) {
                     static_cast<unsigned>(static_cast<std::uint32_t>(value.signed_value())));
       return name + " " + code;
     }
-    case VarType::Text:
-      return name + " " + QuotedText(value.text());
+    case VarType::Text: {
+      const BstrContent content = BstrOfText(value.text());
+      if (content.null) return name + " null";
+      if (!content.odd_byte) return name + " " + QuotedText(value.text());
+      char odd[24];
+      std::snprintf(odd, sizeof odd, " and the odd byte 0x%02X", *content.odd_byte);
+      return name + " " + QuotedText(UnitsToText(content.units)) + odd;
+    }
     case VarType::Object:
       return name + (value.object() ? " object" : " nothing");
     case VarType::Unknown:

@@ -154,9 +154,9 @@ class Variant {
   std::uint64_t unsigned_value() const { return uint_; }
   // R4 R8 Date:
   double real() const { return real_; }
-  // Text (UTF-8; a UTF-16 unit that pairs with none is kept as the three
-  // bytes that UTF-8 would give it alone, so that every BSTR has a form);
-  // Unknown: its name.
+  // Text (UTF-8; a UTF-16 unit that pairs with none, a null BSTR and the
+  // last byte of an odd byte length each have a form of their own, so that
+  // every BSTR has one: host/utf16_text.h); Unknown: its name.
   const std::string& text() const { return text_; }
   // Object, and Unknown when it offers IDispatch:
   const ObjectRef& object() const { return object_; }

@@ -1,5 +1,8 @@
-// UniqueVariant: owns one VARIANT and clears it (releasing a BSTR or an
-// interface it holds) when it goes or is reset. Bstr owns one BSTR.
+// The owners of the automation types' resources: UniqueVariant owns one
+// VARIANT and clears it (releasing a BSTR or an interface it holds) when it
+// goes or is reset; UniqueSafeArray owns one SAFEARRAY and destroys it;
+// SafeArrayData holds an array's data accessed for as long as it lives;
+// Bstr owns one BSTR.
 #pragma once
 
 #include <string>
@@ -33,6 +36,44 @@ class UniqueVariant {
   VARIANT v_;
 };
 
+class UniqueSafeArray {
+ public:
+  explicit UniqueSafeArray(SAFEARRAY* array) : array_(array) {}
+  ~UniqueSafeArray() {
+    if (array_) SafeArrayDestroy(array_);
+  }
+  UniqueSafeArray(const UniqueSafeArray&) = delete;
+  UniqueSafeArray& operator=(const UniqueSafeArray&) = delete;
+
+  SAFEARRAY* get() const { return array_; }
+  // Hands the array over; this one is left holding none.
+  SAFEARRAY* release() { return std::exchange(array_, nullptr); }
+
+ private:
+  SAFEARRAY* array_;
+};
+
+// The data of an array, accessed (SafeArrayAccessData) on construction and
+// given back (SafeArrayUnaccessData) on destruction; data() is null when
+// the access failed.
+class SafeArrayData {
+ public:
+  explicit SafeArrayData(SAFEARRAY* array) : array_(array) {
+    if (FAILED(SafeArrayAccessData(array_, &data_))) data_ = nullptr;
+  }
+  ~SafeArrayData() {
+    if (data_) SafeArrayUnaccessData(array_);
+  }
+  SafeArrayData(const SafeArrayData&) = delete;
+  SafeArrayData& operator=(const SafeArrayData&) = delete;
+
+  const void* data() const { return data_; }
+
+ private:
+  SAFEARRAY* array_;
+  void* data_ = nullptr;
+};
+
 class Bstr {
  public:
   Bstr() = default;
@@ -60,12 +101,18 @@ class Bstr {
   BSTR b_ = nullptr;
 };
 
-// A BSTR's text as UTF-8, every UTF-16 unit kept (host/utf16_text.h); a
-// null BSTR is the empty text. Embedded NULs are kept: the length is the
-// BSTR's own.
+// The system's copy of a VARIANT (VariantCopyInd with `indirect`, which
+// copies what a reference points to, else VariantCopy), but a BSTR copied
+// byte for byte: the system's copy may make a null BSTR an empty one (wine
+// does). `out` must be empty; returns the copy's status.
+HRESULT CopyVariant(VARIANT& out, const VARIANT& in, bool indirect);
+
+// A BSTR's text as UTF-8, every UTF-16 unit kept, and a null BSTR and the
+// last byte of an odd byte length in their own forms (host/utf16_text.h).
+// Embedded NULs are kept: the length is the BSTR's own.
 std::string BstrToUtf8(BSTR text);
-// A new BSTR holding the UTF-8 text; raises EOutOfMemory-like
-// EOleSysError E_OUTOFMEMORY when none can be had.
+// A new BSTR holding the UTF-8 text, the null text a null BSTR; raises
+// EOutOfMemory-like EOleSysError E_OUTOFMEMORY when none can be had.
 BSTR NewBstr(std::string_view utf8);
 
 }  // namespace host::com

@@ -82,7 +82,7 @@ void LayOutThing(JsonLayout& layout, const Thing& t) {
   layout.Key("values"), layout.BeginArray();
   for (const auto& [name, text] : t.values) {
     layout.BeginArray();
-    layout.String(name), layout.String(text);
+    LayOutTypedValue(layout, Variant(name)), LayOutTypedValue(layout, Variant(text));
     layout.End();
   }
   layout.End();

@@ -30,6 +30,16 @@ void Take(const JsonAt& at, std::string_view key, T& field, Read read) {
 }
 
 Variant TypedValue(const JsonAt& at) { return ParseTypedValue(at); }
+
+// A thing value's name or text: plain text, or a BSTR in a typed form (by
+// its UTF-16 units, null, with an odd byte).
+std::string ValueText(const JsonAt& at) {
+  if (!at.json().is_object()) return at.Text();
+  const Variant text = ParseTypedValue(at);
+  if (text.type() != host::VarType::Text) at.Fail("expected text: a string or a typed BSTR");
+  return text.text();
+}
+
 Vec3 Point(const JsonAt& at) {
   const auto c = at.Doubles<3>();
   return {c[0], c[1], c[2]};
@@ -124,7 +134,7 @@ Thing ParseThing(const JsonAt& at) {
   if (std::optional<JsonAt> values = at.Optional("values")) {
     ForEach(*values, [&](const JsonAt& v) {
       v.ExpectArraySize(2);
-      t.values.emplace_back(v.Item(0).Text(), v.Item(1).Text());
+      t.values.emplace_back(ValueText(v.Item(0)), ValueText(v.Item(1)));
     });
   }
   return t;
@@ -436,6 +446,7 @@ Scenario ParseScenarioFields(const JsonAt& at, Level level) {
 RunFile ParseRunFields(const json& document, StreamedLists streamed) {
   const JsonAt at(document, "");
   at.ExpectObject({"comment", "host", "level", "answers", "faults", "before", "trace", "lookups",
+                   "declared_types",
                    "messages", "exit_code", "reason"});
   if (std::optional<JsonAt> comment = at.Optional("comment")) comment->Text();
   RunFile file;
@@ -449,6 +460,9 @@ RunFile ParseRunFields(const json& document, StreamedLists streamed) {
   if (std::optional<JsonAt> trace = at.Optional("trace")) {
     file.trace_size += trace->ArraySize();
     ForEach(*trace, CheckTraceEntry);
+  }
+  if (std::optional<JsonAt> types = at.Optional("declared_types")) {
+    file.declared_types = types->Bool();
   }
   if (std::optional<JsonAt> lookups = at.Optional("lookups")) {
     file.lookups = lookups->Int64();

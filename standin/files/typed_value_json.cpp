@@ -131,30 +131,54 @@ Variant ParseArray(const JsonAt& at, const JsonAt& vt) {
   return Variant::Array(of, std::move(elements));
 }
 
-// Text by its UTF-16 units, for a BSTR that UTF-8 cannot hold (a lone
-// surrogate): {"vt": "BSTR", "utf16": [55296, 65]}.
-Variant ParseUnits(const JsonAt& units) {
-  std::u16string text;
-  for (std::size_t i = 0; i < units.ArraySize(); ++i) {
-    const std::int64_t unit = units.Item(i).Int64();
-    if (unit < 0 || unit > 0xFFFF) units.Item(i).Fail("a UTF-16 unit is 0 to 65535");
-    text += static_cast<char16_t>(unit);
+// A BSTR that plain text cannot give: by its UTF-16 units, for text that
+// UTF-8 cannot hold (a lone surrogate), {"vt": "BSTR", "utf16": [55296, 65]};
+// a null BSTR, {"vt": "BSTR", "null": true}; a byte length that is odd, its
+// last byte after the text, {"vt": "BSTR", "value": "ab", "odd_byte": 67}.
+Variant ParseBstr(const JsonAt& at) {
+  const std::optional<JsonAt> units = at.Optional("utf16");
+  const std::optional<JsonAt> value = at.Optional("value");
+  const std::optional<JsonAt> null = at.Optional("null");
+  const std::optional<JsonAt> odd = at.Optional("odd_byte");
+  host::BstrContent content;
+  if (null) {
+    if (!null->Bool()) null->Fail("'null' is true or left out");
+    if (units || value || odd) null->Fail("a null BSTR has no text");
+    content.null = true;
+    return Variant(host::TextOfBstr(content));
   }
-  return Variant(host::UnitsToText(text));
+  if (units && value) units->Fail("a BSTR takes either 'value' or 'utf16'");
+  if (!units && !value) at.Fail("missing field 'value'");
+  if (value) content.units = host::TextToUnits(value->Text());
+  for (std::size_t i = 0; units && i < units->ArraySize(); ++i) {
+    const std::int64_t unit = units->Item(i).Int64();
+    if (unit < 0 || unit > 0xFFFF) units->Item(i).Fail("a UTF-16 unit is 0 to 65535");
+    content.units += static_cast<char16_t>(unit);
+  }
+  if (odd) {
+    const std::int64_t byte = odd->Int64();
+    if (byte < 0 || byte > 0xFF) odd->Fail("a byte is 0 to 255");
+    content.odd_byte = static_cast<std::uint8_t>(byte);
+  }
+  return Variant(host::TextOfBstr(content));
 }
 
 Variant ParseTyped(const JsonAt& at) {
-  at.ExpectObject({"vt", "value", "of", "utf16"});
+  at.ExpectObject({"vt", "value", "of", "utf16", "null", "odd_byte"});
   const JsonAt vt = at.Field("vt");
   VarType type;
   if (!host::FromTypeName(vt.Text(), type) || type == VarType::Variant)
     vt.Fail("unknown type '" + QuotedStart(vt.Text()) + "'");
   if (type == VarType::Array) return ParseArray(at, vt);
   if (at.Optional("of")) at.Field("of").Fail("only an array has an element type");
+  if (type == VarType::Text) return ParseBstr(at);
   if (const std::optional<JsonAt> units = at.Optional("utf16")) {
-    if (type != VarType::Text) units->Fail("only a BSTR is given by its UTF-16 units");
-    if (at.Optional("value")) units->Fail("a BSTR takes either 'value' or 'utf16'");
-    return ParseUnits(*units);
+    units->Fail("only a BSTR is given by its UTF-16 units");
+  }
+  for (const char* key : {"null", "odd_byte"}) {
+    if (const std::optional<JsonAt> field = at.Optional(key)) {
+      field->Fail(std::string("only a BSTR takes '") + key + "'");
+    }
   }
   const std::optional<JsonAt> given = at.Optional("value");
   if (type == VarType::Empty || type == VarType::Null) {
@@ -312,14 +336,26 @@ void LayOutTypedValue(JsonLayout& layout, const Variant& value) {
     case VarType::R8:
       if (std::isfinite(value.real())) return layout.Double(value.real());
       return Typed(layout, type, [&] { layout.Double(value.real()); });
-    case VarType::Text:
+    case VarType::Text: {
       if (host::IsProperUtf8(value.text())) return layout.String(value.text());
+      const host::BstrContent content = host::BstrOfText(value.text());
       layout.BeginObject();
       layout.Key("vt"), layout.String("BSTR");
-      layout.Key("utf16"), layout.BeginArray();
-      for (char16_t unit : host::TextToUnits(value.text())) layout.Integer(unit);
-      layout.End();
+      if (content.null) {
+        layout.Key("null"), layout.Bool(true);
+        return layout.End();
+      }
+      const std::string text = host::UnitsToText(content.units);
+      if (host::IsProperUtf8(text)) {
+        layout.Key("value"), layout.String(text);
+      } else {
+        layout.Key("utf16"), layout.BeginArray();
+        for (char16_t unit : content.units) layout.Integer(unit);
+        layout.End();
+      }
+      if (content.odd_byte) layout.Key("odd_byte"), layout.Integer(*content.odd_byte);
       return layout.End();
+    }
     case VarType::Decimal:
       return Typed(layout, type, [&] { layout.String(host::DecimalText(value.decimal())); });
     case VarType::Unknown:

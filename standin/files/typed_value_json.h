@@ -3,9 +3,10 @@
 // number R8, text BSTR, true/false BOOL. Any other type is written
 // {"vt": "R4", "value": 1.5}; "NULL" and "EMPTY" take no value; a "CY"
 // value is a number or a decimal text, exact to 0.0001; "DATE" a number;
-// "ERROR" a status code as for faults. Values are written in the natural
-// form where the type is the natural one, so that reading a file back
-// gives every value its type again.
+// "ERROR" a status code as for faults; a "BSTR" that plain text cannot give
+// by "utf16" units, as "null": true, or with its "odd_byte". Values are
+// written in the natural form where the type is the natural one, so that
+// reading a file back gives every value its type again.
 #pragma once
 
 #include <cstdint>

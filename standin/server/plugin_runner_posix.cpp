@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "host/wire/unique_fd.h"
+#include "platform/message_block_reader.h"
 #include "standin/server/plugin_runner.h"
 #include "standin/server/socket_server.h"
 
@@ -107,11 +108,13 @@ class HeldSignals {
     fd_ = UniqueFd(::signalfd(-1, &set_, SFD_CLOEXEC | SFD_NONBLOCK));
   }
   // Lets them through again; one that came and was not taken is dropped,
-  // since Taken() has said so or the run had ended by then.
+  // since the run had ended by then. After a run that one of them
+  // interrupted they stay held back: the process is ending, and writing
+  // what the run has must not be cut short by a second one.
   ~HeldSignals() {
     while (Taken() != 0) {
     }
-    ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    if (!interrupted_) ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
   }
   HeldSignals(const HeldSignals&) = delete;
   HeldSignals& operator=(const HeldSignals&) = delete;
@@ -123,10 +126,12 @@ class HeldSignals {
     if (!fd_ || ::read(fd_.get(), &info, sizeof info) != sizeof info) return 0;
     return static_cast<int>(info.ssi_signo);
   }
+  void KeepHeldBack() { interrupted_ = true; }
 
  private:
   sigset_t set_, old_;
   UniqueFd fd_;
+  bool interrupted_ = false;
 };
 
 std::string SignalName(int signal) {
@@ -292,7 +297,7 @@ RunOutcome RunPluginProgram(host::ObjectRef app, const std::string& program,
   } catch (const ServerError& e) {
     throw RunError(e.what());
   }
-  const HeldSignals signals;
+  HeldSignals signals;
 
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) {
@@ -350,6 +355,7 @@ RunOutcome RunPluginProgram(host::ObjectRef app, const std::string& program,
   outcome.exit_code = end.exit_code;
   outcome.failure = end.failure;
   outcome.interrupted_by = end.interrupted_by;
+  if (outcome.interrupted_by != 0) signals.KeepHeldBack();
   return outcome;
 }
 

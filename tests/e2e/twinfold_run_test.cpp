@@ -16,7 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/message_box.h"
+#include "host/utf16_text.h"
+#include "platform/message_block_reader.h"
 #include "standin/files/json_text.h"
 #include "standin/files/scenario_json.h"
 #include "standin/model/model.h"
@@ -299,8 +300,9 @@ TEST_F(TwinfoldRunTest, MirrorsSectorsThingsAndLightsInOneUndoGroup) {
 }
 
 // Values that cross only as they are (a decimal, arrays, an IUnknown
-// without IDispatch, a BSTR with a lone surrogate) reach the copies of a
-// sector, a thing and a light through the socket as the very values.
+// without IDispatch, a BSTR with a lone surrogate; thing values' names and
+// texts null, of an odd byte length) reach the copies of a sector, a thing
+// and a light through the socket as the very values.
 TEST_F(TwinfoldRunTest, CarriedValuesPassUntouchedThroughTheSocket) {
   using standin::Variant;
   const Variant decimal = Variant::Decimal({6, true, 0xFFFF, 0x1234});
@@ -316,6 +318,9 @@ TEST_F(TwinfoldRunTest, CarriedValuesPassUntouchedThroughTheSocket) {
   sector.flags = decimal, sector.ambient = numbers, sector.extra_light = unknown;
   sector.color_map = lone, sector.sound = mixed;
   scenario.level.things[0].template_name = lone, scenario.level.things[0].layer = decimal;
+  const std::string null = host::NullText();
+  const std::string odd = host::TextOfBstr({false, u"ab", 0x43});
+  scenario.level.things[0].values = {{null, odd}, {odd, null}, {"", ""}, {lone.text(), "x"}};
   standin::Light& light = scenario.level.lights[0];
   light.range = mixed, light.flags = unknown, light.layer = numbers;
   const RunOutput run = RunScenario(scenario);
@@ -330,6 +335,7 @@ TEST_F(TwinfoldRunTest, CarriedValuesPassUntouchedThroughTheSocket) {
   EXPECT_TRUE(copy.sound == mixed);
   EXPECT_TRUE(level.things.back().template_name == lone);
   EXPECT_TRUE(level.things.back().layer == decimal);
+  EXPECT_EQ(level.things.back().values, scenario.level.things[0].values);
   EXPECT_TRUE(level.lights.back().range == mixed);
   EXPECT_TRUE(level.lights.back().flags == unknown);
   EXPECT_TRUE(level.lights.back().layer == numbers);

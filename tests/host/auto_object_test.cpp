@@ -258,7 +258,8 @@ TEST_F(AutoObjectTest, AValueThatIsNoObjectFailsAtItsFirstMemberCall) {
       [](AutoObject& o) { o.write("Flags", 1); },
   };
   for (const Variant& value :
-       {Variant(), Variant::Null(), Variant(3), Variant("VOK.App"), Variant(ObjectRef())}) {
+       {Variant(), Variant::Null(), Variant(3), Variant("VOK.App"), Variant(ObjectRef()),
+        Variant::Unknown("an IUnknown alone")}) {
     SCOPED_TRACE(Describe(value));
     AutoObject stored(value);
     EXPECT_TRUE(stored.empty());
@@ -278,11 +279,18 @@ TEST_F(AutoObjectTest, ResultsChainIntoTheObjectsTheyHold) {
     return Variant(args[0].value.signed_value() == 4 ? Variant("sector 4") : Variant());
   });
   fake_->Add("Level", [&](CallForm, std::span<Arg>) { return Variant(ObjectRef(level)); });
+  // An IUnknown that also offers IDispatch is an object as well.
+  fake_->Add("LevelUnknown", [&](CallForm, std::span<Arg>) {
+    return Variant::Unknown("the level", ObjectRef(level));
+  });
   fake_->Add("Version", [](CallForm, std::span<Arg>) { return Variant(0.85); });
-  std::int32_t index = 4;
-  EXPECT_EQ(object_.read("Level").call("GetSector", ByRef(index)), Variant("sector 4"));
-  const AutoObject held = object_.read("Level");
-  EXPECT_EQ(held.ref(), ObjectRef(level));
+  for (const char* member : {"Level", "LevelUnknown"}) {
+    SCOPED_TRACE(member);
+    std::int32_t index = 4;
+    EXPECT_EQ(object_.read(member).call("GetSector", ByRef(index)), Variant("sector 4"));
+    const AutoObject held = object_.read(member);
+    EXPECT_EQ(held.ref(), ObjectRef(level));
+  }
   ExpectError<platform::EOleError>([&] { object_.read("Version").read("Major"); }, "EOleError",
                                    "Variant does not reference an automation object");
 }

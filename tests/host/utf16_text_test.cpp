@@ -50,4 +50,29 @@ TEST(Utf16Text, BytesThatAreNoUtf8BecomeReplacementCharacters) {
   }
 }
 
+// A BSTR whole: null, and an odd byte length with its last byte, each have
+// a form that no text of units has, and come back from it.
+TEST(Utf16Text, EveryBstrHasAFormAndComesBackFromIt) {
+  const struct {
+    const char* name;
+    host::BstrContent content;
+    std::string text;
+  } cases[] = {
+      {"null", {true, u"", std::nullopt}, "\xFF"},
+      {"empty", {false, u"", std::nullopt}, ""},
+      {"one byte", {false, u"", 0x41}, "\xFE\x41"},
+      {"units and an odd byte", {false, u"ab", 0x00}, std::string("ab\xFE\0", 4)},
+      {"an odd byte 0xFE", {false, u"a", 0xFE}, "a\xFE\xFE"},
+      {"an odd byte 0xFF", {false, u"", 0xFF}, "\xFE\xFF"},
+      {"a lone surrogate and an odd byte", {false, {0xD800}, 0x80}, "\xED\xA0\x80\xFE\x80"},
+      {"text like the markers", {false, u"\u00fe\u00ff", std::nullopt}, "\xC3\xBE\xC3\xBF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(host::TextOfBstr(c.content), c.text);
+    EXPECT_EQ(host::BstrOfText(c.text), c.content);
+    EXPECT_EQ(host::IsNullText(c.text), c.content.null);
+  }
+}
+
 }  // namespace

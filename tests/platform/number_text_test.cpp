@@ -58,6 +58,9 @@ TEST_F(NumberTextTest, WritesFifteenSignificantDigitsInPlainOrExponentForm) {
       // The 18-digit rounding comes first: 2.421072493769444999855...
       // becomes ...4445 at 18 digits, and its 16th digit rounds up.
       {2.421072493769445, "2.42107249376945", 2.42107249376945},
+      // ... and decides: 1.59625524693847498... at 18 digits rounds down,
+      // where 17 digits (1.5962552469384750) would round it up to ...848.
+      {1.596255246938475, "1.59625524693847", 1.59625524693847},
   };
   for (const WrittenNumber& c : cases) {
     SCOPED_TRACE(c.text);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/dispatch.h"
+#include "host/utf16_text.h"
 #include "host/variant.h"
 #include "platform/error.h"
 #include "tests/plugin/thing_host.h"
@@ -61,6 +62,24 @@ struct Call {
   std::string passing;
   std::vector<Variant> args_in = {};  // checked when given
 };
+
+// A value's name and text pass through the plug-in's own variables as the
+// host gave them: a null text stays null and an empty one empty, a text of
+// an odd byte length keeps its last byte, a lone surrogate stays.
+TEST_F(MirrorThingTest, CarriesEveryNameAndTextExactly) {
+  const std::string null = host::NullText();
+  const std::string odd = host::TextOfBstr({false, u"ab", 0x43});
+  const std::string lone = host::UnitsToText(std::u16string{u'x', char16_t{0xDC00}});
+  const Values values = {{null, "null name"}, {"null text", null}, {"", ""},
+                         {odd, "odd name"},   {"odd text", odd},  {lone, lone}};
+  scenario.level.things.push_back(MakeThing({4, 1, 0}, {0, 0, 0}, values));
+  Connect();
+
+  MirrorThing(0);
+
+  ASSERT_EQ(level().things.size(), 2u);
+  EXPECT_EQ(level().things[1].values, values);
+}
 
 // The host calls of MirrorThing(source) for a thing with `values` values
 // whose copy gets the index `copy`.

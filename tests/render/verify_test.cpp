@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "standin/runs/summary.h"
 #include "tests/render/in_process_run.h"
 #include "tests/support/case_name.h"
 
@@ -41,6 +42,7 @@ TEST_P(ExampleVerifyTest, ThePlugInsRunPasses) {
   EXPECT_GT(added, 0u);
   EXPECT_EQ(report.copies, static_cast<int>(added));
   EXPECT_NE(standin::render::FormatReport(report).find("Passed: "), std::string::npos);
+  EXPECT_TRUE(report.warnings.empty()) << standin::render::FormatReport(report);
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleVerifyTest,
@@ -87,6 +89,26 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FaultCase{"CopyVertexMoved", [](json& r) { Sector(r, 4)["vertices"][3][0] = 24.5; },
                   "sector", "S0", "vertex 3 is"},
+        FaultCase{"CopyVertexOffByMoreThanRounding",
+                  [](json& r) {
+                    json& x = Sector(r, 4)["vertices"][3][0];
+                    x = x.get<double>() + 1e-5;
+                  },
+                  "sector", "S0", "vertex 3 is"},
+        // A surface without area (references 0, 1, 0: no normal to face
+        // by) still has its references reversed, not rotated.
+        FaultCase{"SurfaceWithoutAreaRotated",
+                  [](json& r) {
+                    for (json* level : {&r["before"]["level"], &r["level"]}) {
+                      json& refs = (*level)["sectors"][0]["surfaces"][0]["vertices"];
+                      refs = json::array({refs[0], refs[1], refs[0]});
+                    }
+                    json& copy = Sector(r, 4)["surfaces"][0]["vertices"];
+                    copy = Sector(r, 0)["surfaces"][0]["vertices"];
+                    const json first = copy[0]["vertex"];
+                    copy[0]["vertex"] = copy[1]["vertex"], copy[1]["vertex"] = first;
+                  },
+                  "sector", "S0", "surface 0 position 0 names vertex"},
         FaultCase{"SurfaceNotReversed",
                   [](json& r) {
                     json& refs = Sector(r, 4)["surfaces"][0]["vertices"];
@@ -149,6 +171,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "undo", "", "it records sector 5"},
         FaultCase{"RunEndedWithAnError", [](json& r) { r["exit_code"] = 1; }, "run", "",
                   "exit code 1"},
+        FaultCase{"RunNeverEnded",
+                  [](json& r) {
+                    r["exit_code"] = nullptr;
+                    r["reason"] = "the plug-in did not end within 300 s and was stopped";
+                  },
+                  "run", "", "exit code none"},
         FaultCase{"NoFinishedMessage", [](json& r) { r["messages"] = json::array(); }, "run", "",
                   "did not say \"TWINFOLD HAS FINISHED.\""}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -202,6 +230,40 @@ TEST(VerifyRunTest, RunEndedByAHostErrorFails) {
       << faults;
   EXPECT_NE(faults.find("thing T1: the run made no copy"), std::string::npos) << faults;
   EXPECT_NE(faults.find("run : the run ended with exit code 1"), std::string::npos) << faults;
+}
+
+// A value named as a frame whose text is not in the frame form is copied
+// unchanged, as it should be; verify passes and warns of each, and summary
+// lists them, so that an unmirrored path does not go unseen.
+TEST(VerifyRunTest, FrameValuesNotInTheFrameFormAreWarnedOf) {
+  standin::Scenario scenario = standin::LoadScenario(render_test::ExamplePath("thing_mode.json"));
+  auto& values = scenario.level.things[0].values;
+  values.push_back({"frame", "(1/2/0)"});
+  values.push_back({"FRAME", "1/2/0:0/0/0"});
+  values.push_back({"frames", "(1/2/0)"});        // no frame name: nothing to warn of
+  values.push_back({"Frame", "path (1/2/0:end"});  // in the frame form: mirrored
+  const auto run = RunRecordFromJson(render_test::RunInProcess(scenario), "frames.json");
+  const VerifyReport report = VerifyRun(run);
+  const std::string text = standin::render::FormatReport(report);
+  EXPECT_TRUE(report.passed()) << text;
+  const std::vector<std::string> expected = {
+      "T0's value \"frame\" = \"(1/2/0)\" is not in the frame form (x/y/z:...): T1 has it "
+      "unchanged, not mirrored",
+      "T0's value \"FRAME\" = \"1/2/0:0/0/0\" is not in the frame form (x/y/z:...): T1 has it "
+      "unchanged, not mirrored"};
+  EXPECT_EQ(report.warnings, expected);
+  EXPECT_NE(text.find("\nWarning: 2 frame values were copied unchanged, not mirrored (a warning, "
+                      "not a failure):\n  " +
+                      expected[0] + "\n  " + expected[1] + "\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\nPassed: 1 copy is the mirror image of its source"), std::string::npos)
+      << text;
+  const std::string summary = standin::render::RunSummary(run);
+  EXPECT_NE(summary.find("\nWarning: 2 frame values were copied unchanged, not mirrored:\n  " +
+                         expected[0] + "\n  " + expected[1] + "\n"),
+            std::string::npos)
+      << summary;
 }
 
 }  // namespace

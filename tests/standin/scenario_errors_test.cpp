@@ -1,6 +1,10 @@
 // Bad scenario files: each is refused with the JSON path of its fault and
 // a message that says what is wrong.
+#include <unistd.h>
+
+#include <cstdio>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "standin/files/json_document.h"
@@ -61,6 +65,18 @@ const BadFile kBadFiles[] = {
      "expected an array of 2 entries, found 1"},
     {R"({"level": {"things": [{"values": [["frame", 3]]}]}})", "/level/things/0/values/0/1",
      "expected text"},
+    {R"({"level": {"things": [{"values": [["frame", {"vt": "I4", "value": 3}]]}]}})",
+     "/level/things/0/values/0/1", "expected text: a string or a typed BSTR"},
+    {R"({"level": {"things": [{"values": [[{"vt": "BSTR", "null": false}, ""]]}]}})",
+     "/level/things/0/values/0/0/null", "'null' is true or left out"},
+    {R"({"host": {"version": {"vt": "BSTR", "null": true, "value": ""}}})", "/host/version/null",
+     "a null BSTR has no text"},
+    {R"({"host": {"version": {"vt": "BSTR", "value": "a", "odd_byte": 256}}})",
+     "/host/version/odd_byte", "a byte is 0 to 255"},
+    {R"({"host": {"version": {"vt": "BSTR", "odd_byte": 1}}})", "/host/version",
+     "missing field 'value'"},
+    {R"({"host": {"version": {"vt": "I4", "value": 1, "odd_byte": 1}}})",
+     "/host/version/odd_byte", "only a BSTR takes 'odd_byte'"},
     {R"({"level": {"lights": [{"intensity": [1, 2, 3]}]}})", "/level/lights/0/intensity",
      "expected an array of 2 entries"},
     // Unknown fields, at every depth.
@@ -236,11 +252,20 @@ const BadFile kBadTexts[] = {
     {std::string(100000, '['), Repeated("/0", kMaxJsonDepth), "nested deeper than 128"},
 };
 
-// A file of this test's own (tests run side by side) that holds `text`.
+// A file of this test's own that holds `text`: named by the test and the
+// process, since the same test of other builds runs side by side with it;
+// removed when the tests end.
 std::string FileWith(const std::string& text) {
+  static struct Written {
+    std::set<std::string> paths;
+    ~Written() {
+      for (const std::string& path : paths) std::remove(path.c_str());
+    }
+  } written;
   const std::string path = ::testing::TempDir() + "/" +
-                           ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-                           ".json";
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+                           std::to_string(::getpid()) + ".json";
+  written.paths.insert(path);
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
   return path;
 }

@@ -5,6 +5,7 @@
 #include <set>
 #include <sstream>
 
+#include "host/utf16_text.h"
 #include "standin/files/json_text.h"
 #include "standin/files/typed_value_json.h"
 #include "standin_fixture.h"
@@ -148,6 +149,10 @@ TEST(ScenarioFile, TypedValuesKeepTheirTypeAndValue) {
       Variant::Array(host::VarType::Variant, {Variant(7), Variant::R4(0.5f), Variant::Null()}),
       Variant("\xED\xA0\x80"),          // U+D800 alone
       Variant("a\xED\xBF\xBF\xF0\x9F\x98\x80"),  // U+DFFF alone, then a pair
+      Variant(host::NullText()),
+      Variant(host::TextOfBstr({false, u"ab", 0x43})),
+      Variant(host::TextOfBstr({false, u"", 0xFE})),
+      Variant(host::TextOfBstr({false, {0xD800}, 0x00})),
   };
   for (const Variant& value : values) {
     const nlohmann::json written = TypedValueToJson(value);
@@ -186,6 +191,12 @@ TEST(ScenarioFile, NaturalTypesAreWrittenPlainAndOthersTyped) {
       {Variant::Array(host::VarType::I2, {Variant::I2(1)}),
        R"({"vt":"ARRAY","of":"I2","value":[{"vt":"I2","value":1}]})"},
       {Variant("a\xED\xA0\x80"), R"({"vt":"BSTR","utf16":[97,55296]})"},
+      {Variant(host::NullText()), R"({"vt":"BSTR","null":true})"},
+      {Variant(""), R"("")"},
+      {Variant(host::TextOfBstr({false, u"ab", 0x43})),
+       R"({"vt":"BSTR","value":"ab","odd_byte":67})"},
+      {Variant(host::TextOfBstr({false, {0xDC00}, 0x43})),
+       R"({"vt":"BSTR","utf16":[56320],"odd_byte":67})"},
   };
   for (const auto& c : cases) EXPECT_EQ(TypedValueToJson(c.value).dump(), c.json);
 }

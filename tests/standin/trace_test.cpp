@@ -113,27 +113,35 @@ TEST(CompactTrace, GivesBackEveryValueWithItsType) {
       Variant(std::string("tx\xff\0t", 5)),
       Variant(std::string()),
       Variant(host::UnitsToText(std::u16string{u'a', char16_t{0xD800}, u'b'})),  // a lone surrogate
+      Variant(host::NullText()),
+      Variant(host::TextOfBstr({false, u"ab", 0x43})),  // an odd byte length
       Variant::Decimal({.scale = 28, .negative = true, .hi = 0xFFFFFFFFu, .lo = ~0ull}),
       Variant::Array(host::VarType::Variant, {Variant(1), Variant("two"), Variant::Null()}),
       Variant::Array(host::VarType::R8, {}),
       Variant::Unknown("Gadget"),
   };
+  // Each value as a result and as the output of a reference to a typed
+  // variable and to one of any type.
   Trace trace;
   for (const Variant& v : values) {
-    std::vector<host::Arg> args = {{Variant(1), Passing::ByValue}, {v, Passing::ByRef}};
-    const std::vector<Variant> in = {Variant(1), Variant(-1)};
-    trace.Add("Sector[3]", "Member", CallForm::Call, true, in, args, v, "");
+    for (const Passing passing : {Passing::ByRef, Passing::ByRefAny}) {
+      std::vector<host::Arg> args = {{Variant(1), Passing::ByValue}, {v, passing}};
+      const std::vector<Variant> in = {Variant(1), Variant(-1)};
+      trace.Add("Sector[3]", "Member", CallForm::Call, true, in, args, v, "");
+    }
   }
-  ASSERT_EQ(trace.size(), std::size(values));
+  ASSERT_EQ(trace.size(), 2 * std::size(values));
   for (std::size_t i = 0; i < trace.size(); ++i) {
     const TraceEntry e = trace[i];
-    SCOPED_TRACE(host::TypeName(values[i].type()));
+    const Variant& value = values[i / 2];
+    const Passing passing = i % 2 ? Passing::ByRefAny : Passing::ByRef;
+    SCOPED_TRACE(host::Describe(value) + (i % 2 ? ", any" : ", ref"));
     EXPECT_EQ(e.object, "Sector[3]");
-    EXPECT_EQ(e.result.type(), values[i].type());
-    EXPECT_EQ(e.result, values[i]);
+    EXPECT_EQ(e.result.type(), value.type());
+    EXPECT_EQ(e.result, value);
     EXPECT_THAT(e.args_in, ElementsAre(Variant(1), Variant(-1)));
-    EXPECT_THAT(e.args_out, ElementsAre(Variant(1), values[i]));
-    EXPECT_THAT(e.passing, ElementsAre(Passing::ByValue, Passing::ByRef));
+    EXPECT_THAT(e.args_out, ElementsAre(Variant(1), value));
+    EXPECT_THAT(e.passing, ElementsAre(Passing::ByValue, passing));
     EXPECT_EQ(e.error, "");
   }
 }
@@ -185,15 +193,22 @@ TEST_F(TraceTest, TheResultFileShowsTheTraceWithTypesAndPassing) {
   app.read("Level").call("GetSector", ByRef(index));
   double r = 0;
   EXPECT_NE(FailureOf([&] { app.perform("GetCurSF", ByRef(r), 7); }), "");
+  // Variables of any type, which GetCurSF's long* outputs refuse.
+  Variant sector, surface;
+  EXPECT_NE(FailureOf([&] { app.perform("GetCurSF", ByRef(sector), ByRef(surface)); }), "");
   const nlohmann::json result = nlohmann::json::parse(ResultText(session_));
   const nlohmann::json trace = result["trace"];
-  ASSERT_EQ(trace.size(), 3u);
+  ASSERT_EQ(trace.size(), 4u);
   EXPECT_EQ(trace[1], nlohmann::json::parse(R"({"object": "Level", "member": "GetSector",
       "form": "call", "result_asked": true, "passing": ["ref"], "in": [1], "out": [1],
       "result": {"vt": "DISPATCH", "value": "Sector[1]"}})"));
   EXPECT_EQ(trace[2], nlohmann::json::parse(R"({"object": "App", "member": "GetCurSF",
       "form": "call", "result_asked": false, "passing": ["ref", "val"], "in": [0.0, 7],
       "out": [0.0, 7], "result": {"vt": "EMPTY"}, "error": "EOleSysError: Type mismatch."})"));
+  EXPECT_EQ(trace[3], nlohmann::json::parse(R"({"object": "App", "member": "GetCurSF",
+      "form": "call", "result_asked": false, "passing": ["any", "any"],
+      "in": [{"vt": "EMPTY"}, {"vt": "EMPTY"}], "out": [{"vt": "EMPTY"}, {"vt": "EMPTY"}],
+      "result": {"vt": "EMPTY"}, "error": "EOleSysError: Type mismatch."})"));
   EXPECT_EQ(result["lookups"], 3);
 }
 
@@ -202,6 +217,8 @@ TEST_F(TraceTest, TheResultFileShowsTheTraceWithTypesAndPassing) {
 TEST(CompactTrace, TheResultFileShowsEveryTracedValueAsItsTypedValue) {
   const Variant values[] = {
       Variant(host::UnitsToText(std::u16string{u'a', char16_t{0xD800}, u'b'})),
+      Variant(host::NullText()),
+      Variant(host::TextOfBstr({false, {0xD800}, 0x43})),
       Variant::Decimal({.scale = 2, .negative = true, .hi = 0, .lo = 12345}),
       Variant::Array(host::VarType::I4, {Variant(1), Variant(2)}),
       Variant::Unknown("Gadget"),

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/auto_object.h"
+#include "host/utf16_text.h"
 #include "host/com/com_status.h"
 #include "platform/error.h"
 #include "tests/windows/apartment_server.h"
@@ -164,6 +165,31 @@ TEST_P(ComDispatchTest, ByReferenceArgumentsComeBackIntoTheCallersVariables) {
   EXPECT_EQ(seen[1].value, Variant(1.25));
   EXPECT_EQ(seen[2].value, Variant("floor"));
   EXPECT_EQ(seen[3].value, Variant::R4(3.5f));
+}
+
+// Texts that only a BSTR's own length says: the null text, the empty one,
+// an odd byte length with its last byte. Each crosses as it is, by value
+// and into the caller's variable. (Between apartments wine's marshaling
+// gives a BSTR in whole units, an odd last byte and all, and a null one
+// passed by value as an empty one: the runs between processes in
+// tests/windows/e2e_test.cpp carry the null texts by reference.)
+TEST_P(ComDispatchTest, EveryTextCrossesExactly) {
+  if (GetParam() == Path::Marshaled) GTEST_SKIP() << "wine's marshaling rounds a BSTR to units";
+  const std::string texts[] = {
+      host::NullText(),
+      "",
+      host::TextOfBstr({false, u"ab", 0x43}),
+      host::TextOfBstr({false, {0xD800}, 0x00}),
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(host::Describe(Variant(text)));
+    EXPECT_EQ(object_.call("Echo", Variant(text)), Variant(text));
+    EXPECT_EQ(Last().args.at(0).value, Variant(text));
+    recorder_->value = Variant(text);
+    std::string name = "before";
+    object_.perform("Give", ByRef(name));
+    EXPECT_EQ(name, text);
+  }
 }
 
 TEST_P(ComDispatchTest, ByReferenceWriteOfAProperty) {

@@ -317,7 +317,8 @@ TEST_P(E2eMirrorTest, CopiesAreReflectedAcrossThePlane) {
 }
 
 // Values of the types that COM carries only as they are: a decimal, arrays,
-// an IUnknown that offers no IDispatch, a BSTR holding a lone surrogate.
+// an IUnknown that offers no IDispatch, a BSTR holding a lone surrogate; a
+// thing value's names and texts null, empty or with a lone surrogate.
 // Each reaches the copy of the sector, the thing and the light as the very
 // value the host gave, unit for unit (the IUnknown: the same object).
 using E2eCarriedTest = E2eDispatch;
@@ -338,6 +339,10 @@ TEST_P(E2eCarriedTest, ValuesPassUntouchedThroughASectorAThingAndALight) {
   json& thing = scenario["level"]["things"][0];
   thing["template"] = lone;
   thing["layer"] = decimal;
+  // (A text of an odd byte length crosses in tests/windows/com_dispatch_test.cpp:
+  // wine's marshaling between processes gives a BSTR in whole units.)
+  const json null_text = {{"vt", "BSTR"}, {"null", true}};
+  thing["values"] = {{null_text, "x"}, {"y", null_text}, {"", ""}, {lone, lone}};
   json& light = scenario["level"]["lights"][0];
   light["range"] = mixed;
   light["flags"] = unknown;
@@ -351,7 +356,7 @@ TEST_P(E2eCarriedTest, ValuesPassUntouchedThroughASectorAThingAndALight) {
   for (const char* field : {"flags", "ambient", "extra_light", "color_map", "sound"}) {
     EXPECT_EQ(copy[field], sector[field]) << "sector " << field;
   }
-  for (const char* field : {"template", "layer"}) {
+  for (const char* field : {"template", "layer", "values"}) {
     EXPECT_EQ(after["things"].back()[field], thing[field]) << "thing " << field;
   }
   for (const char* field : {"range", "flags", "layer"}) {

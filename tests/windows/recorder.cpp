@@ -7,7 +7,7 @@ namespace windows_test {
 bool Recorder::Lookup(std::string_view name, host::MemberId& id) {
   static const std::map<std::string, host::MemberId, std::less<>> kMembers = {
       {"Echo", kEcho}, {"Bump", kBump}, {"Child", kChild}, {"Fail", kFail},
-      {"Deny", kDeny}, {"Odd", kOdd},   {"Value", kValue}};
+      {"Deny", kDeny}, {"Odd", kOdd},   {"Value", kValue}, {"Give", kGive}};
   ++lookups;
   const auto found = kMembers.find(name);
   if (found == kMembers.end()) return false;
@@ -49,6 +49,11 @@ host::Variant Recorder::Invoke(host::MemberId id, host::CallForm form, std::span
         return host::Variant();
       }
       return value;
+    case kGive:
+      for (host::Arg& arg : args) {
+        if (arg.passing != host::Passing::ByValue) arg.value = value;
+      }
+      return host::Variant();
   }
   host::RaiseStatus(host::kStatusUnknownName, "");
 }

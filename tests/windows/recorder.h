@@ -8,6 +8,7 @@
 //   Deny   the failed status 0x80070005 (access denied)
 //   Odd    the failed status 0x8BADF00D, which has no system text
 //   Value  a property: a write keeps the value, a read gives it back
+//   Give   puts the value that Value keeps into every by-reference argument
 #pragma once
 
 #include <memory>
@@ -27,7 +28,7 @@ struct Invocation {
 
 class Recorder : public host::Dispatch {
  public:
-  enum Member : host::MemberId { kEcho = 1, kBump, kChild, kFail, kDeny, kOdd, kValue };
+  enum Member : host::MemberId { kEcho = 1, kBump, kChild, kFail, kDeny, kOdd, kValue, kGive };
 
   bool Lookup(std::string_view name, host::MemberId& id) override;
   host::Variant Invoke(host::MemberId id, host::CallForm form, std::span<host::Arg> args) override;

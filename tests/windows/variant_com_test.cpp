@@ -84,11 +84,35 @@ TEST(VariantComTest, TextIsUtf16InTheBstrAndUtf8InTheVariant) {
   EXPECT_EQ(std::wstring(com->bstrVal, SysStringLen(com->bstrVal)), L"\u00C4\u20AC\U0001F600");
   EXPECT_EQ(FromVariant(*com.get(), ClientBridge()).text(), utf8);
 
-  VARIANT null_text;
-  VariantInit(&null_text);
-  null_text.vt = VT_BSTR;
-  null_text.bstrVal = nullptr;  // COM's empty text
-  EXPECT_EQ(FromVariant(null_text, ClientBridge()), Variant(""));
+}
+
+// A BSTR read and made again is the very BSTR: null stays null, empty
+// stays empty, an odd byte length keeps its last byte.
+TEST(VariantComTest, EveryBstrComesBackExactly) {
+  const struct {
+    const char* name;
+    BSTR bstr;
+  } cases[] = {
+      {"null", nullptr},
+      {"empty", SysAllocStringLen(L"", 0)},
+      {"odd byte length", SysAllocStringByteLen("abc", 3)},
+      {"one byte", SysAllocStringByteLen("\xFF", 1)},
+      {"a lone surrogate", SysAllocStringLen(L"a\xD800", 2)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UniqueVariant from_host;
+    from_host->vt = VT_BSTR;
+    from_host->bstrVal = c.bstr;
+    UniqueVariant again;
+    ToVariant(FromVariant(*from_host.get(), ClientBridge()), ClientBridge(), *again.get());
+    ASSERT_EQ(again->vt, VT_BSTR);
+    ASSERT_EQ(again->bstrVal == nullptr, c.bstr == nullptr);
+    if (!c.bstr) continue;
+    const UINT bytes = SysStringByteLen(c.bstr);
+    ASSERT_EQ(SysStringByteLen(again->bstrVal), bytes);
+    EXPECT_EQ(std::memcmp(again->bstrVal, c.bstr, bytes), 0);
+  }
 }
 
 TEST(VariantComTest, ReferencesAreReadThroughToTheirValues) {
