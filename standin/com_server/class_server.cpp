@@ -7,6 +7,7 @@
 #include "host/com/com_status.h"
 #include "platform/windows/unique_handles.h"
 #include "platform/windows/wide_text.h"
+#include "standin/com_server/com_guard.h"
 #include "standin/com_server/dual_object.h"
 #include "standin/com_server/server_dispatch.h"
 #include "standin/com_server/single_interface_object.h"
@@ -31,8 +32,10 @@ class ClassFactory final : public SingleInterfaceObject<IClassFactory, IID_IClas
     if (!out) return E_POINTER;
     *out = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
-    auto dispatch = host::com::ComPtr<IDispatch>::Adopt(Serve(object_, kind_));
-    return dispatch->QueryInterface(iid, out);
+    return Guarded([&] {
+      auto dispatch = host::com::ComPtr<IDispatch>::Adopt(Serve(object_, kind_));
+      return dispatch->QueryInterface(iid, out);
+    });
   }
   HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
 
@@ -71,7 +74,7 @@ ClassServer::ClassServer(const std::string& prog_id, const CLSID& class_id, host
     : prog_id_(platform::windows::Widen(prog_id)), class_id_(ClassIdText(class_id)) {
   if (kind == DispatchKind::System) {
     if (const HRESULT status = LoadAutomationTypes(); FAILED(status)) {
-      throw ClassServerError("Cannot serve " + prog_id +
+      throw Error(Error::Kind::NotServed, "Cannot serve " + prog_id +
                              " through the system's dispatch: no type library in this program: " +
                              host::com::SystemText(status));
     }
@@ -79,7 +82,7 @@ ClassServer::ClassServer(const std::string& prog_id, const CLSID& class_id, host
   ServeResultsThrough(kind);
   MapProgId();
   if (entries_.empty()) {
-    throw ClassServerError("Cannot register " + prog_id + " in the system's classes.");
+    throw Error(Error::Kind::NotServed, "Cannot register " + prog_id + " in the system's classes.");
   }
   auto factory = host::com::ComPtr<IClassFactory>::Adopt(new ClassFactory(std::move(object), kind));
   const HRESULT status = CoRegisterClassObject(class_id, factory.get(), CLSCTX_LOCAL_SERVER,
@@ -88,7 +91,7 @@ ClassServer::ClassServer(const std::string& prog_id, const CLSID& class_id, host
     UnmapProgId();
     char code[16];
     std::snprintf(code, sizeof code, "%.8lx", static_cast<unsigned long>(status));
-    throw ClassServerError("Cannot serve " + prog_id + ": " + host::com::SystemText(status) + " (" +
+    throw Error(Error::Kind::NotServed, "Cannot serve " + prog_id + ": " + host::com::SystemText(status) + " (" +
                            code + ")");
   }
 }
