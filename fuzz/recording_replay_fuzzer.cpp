@@ -1,5 +1,5 @@
 // Recordings and result files, from the file's bytes on, as `vokstandin
-// replay` reads them: a file is either refused with a ScenarioError (with a
+// replay` reads them: a file is either refused with an Error (with a
 // message) or replayed into a scenario that a file can hold: written out,
 // it loads again.
 #include <unistd.h>
@@ -10,7 +10,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "standin/files/recording.h"
-#include "standin/files/scenario_error.h"
+#include "standin/model/error.h"
 #include "standin/files/scenario_json.h"
 #include "standin/replay/replay.h"
 
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   standin::RecordedRun run;
   try {
     run = standin::LoadRecordedRun(InputFile());
-  } catch (const standin::ScenarioError& e) {
+  } catch (const standin::Error& e) {
     Require(std::string(e.what()).size() > 0, "a refusal without a message");
     return 0;
   }
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "a replay that parts without saying where, or says so and does not");
   try {
     standin::ParseScenario(standin::ScenarioToJson(replay.scenario));
-  } catch (const standin::ScenarioError& e) {
+  } catch (const standin::Error& e) {
     Require(false, std::string("a replayed scenario, written out, is refused: ") + e.where() +
                        ": " + e.what());
   }
