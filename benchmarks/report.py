@@ -386,6 +386,10 @@ def wine_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
+# The types of the COM runs, and their names in the tables.
+COM_TYPES = {"library": "type library", True: "declared", False: "none"}
+
+
 def com_under_wine(build, windows, quick):
     levels = [("sample", None)] + [(f"{n} sectors", n) for n in ([3] if quick else [10])] + \
         [(f"{n} mixed", -n) for n in ([6] if quick else [30])]
@@ -407,7 +411,10 @@ def com_under_wine(build, windows, quick):
                 if size > 0:
                     command.append("--sectors-only")
                 subprocess.run(command, check=True)
-            configurations = [(types, naive) for types in (True, False) for naive in (False, True)]
+            # The types: the type library's, served through the system's
+            # dispatch; the stand-in's own description of each kind (True) and
+            # none (False), through its own dispatch.
+            configurations = [(types, naive) for types in COM_TYPES for naive in (False, True)]
             got = {c: [] for c in configurations}  # (seconds, invokes, lookups, type requests)
             traces = {}
             for _ in range(1 if quick else RUNS):
@@ -419,7 +426,8 @@ def com_under_wine(build, windows, quick):
                                wine_path(tool(windows, "benchmarks", "com",
                                               "com_bench_plugin.exe")),
                                "--out", wine_path(result)]
-                    if not types:
+                    command += ["--dispatch", "system" if types == "library" else "own"]
+                    if types is False:
                         command.append("--no-types")
                     run_env = dict(env, TWINFOLD_BENCH_NAIVE="1" if naive else "0",
                                    TWINFOLD_BENCH_OUT=wine_path(os.path.join(work, "bench.txt")))
@@ -432,7 +440,7 @@ def com_under_wine(build, windows, quick):
                     if not naive:
                         with open(result) as f:
                             traces[types] = json.load(f)["trace"]
-            for types in (True, False):
+            for types in COM_TYPES:
                 kept, naive = got[(types, False)], got[(types, True)]
                 _, invokes, lookups, type_requests = kept[-1]
                 identity, typed, references = lookup_floors(traces[types])
@@ -440,7 +448,7 @@ def com_under_wine(build, windows, quick):
                 trips = (invokes + lookups + type_requests) / invokes
                 naive_trips = sum(naive[-1][1:]) / naive[-1][1]
                 speedups = [n[0] / k[0] for k, n in zip(kept, naive)]
-                rows.append([name, "declared" if types else "none", f"{invokes:,}",
+                rows.append([name, COM_TYPES[types], f"{invokes:,}",
                              f"{trips:.3f}", f"{naive_trips:.3f}",
                              spread([k[0] for k in kept], 0, 1e3),
                              spread([n[0] for n in naive], 0, 1e3), spread(speedups, 2),
@@ -452,7 +460,7 @@ def com_under_wine(build, windows, quick):
                     goal = (f"look-ups = {identity}: "
                             f"{'holds' if lookups == identity else 'misses'}; type requests ≤ 1: "
                             f"{verdict(type_requests, 1)}")
-                request_rows.append([name, "declared" if types else "none", f"{invokes:,}",
+                request_rows.append([name, COM_TYPES[types], f"{invokes:,}",
                                      f"{lookups:,}", f"{floor:,}", f"{type_requests:,}",
                                      f"{references:,}", goal])
         subprocess.run(["wineserver", "-k"], env=env, check=False)
@@ -464,7 +472,10 @@ def com_under_wine(build, windows, quick):
           "releases of objects, the same in every column, are not. The look-up floor, from the "
           "run's trace: one per member of each kind of object where types are declared, one per "
           "member on each reference where they are not. Each run and naive run side by side, "
-          f"{1 if quick else RUNS} rounds.\n")
+          f"{1 if quick else RUNS} rounds. Types \"type library\": the host served through the "
+          "system's dispatch, its types those of vokstandin.exe's type library; \"declared\" and "
+          "\"none\": through the stand-in's own dispatch, with its own description of each kind "
+          "or none.\n")
 
 
 SECTIONS = ["in-process", "com", "socket", "whole-run", "growth", "stand-in"]

@@ -1,5 +1,6 @@
 # Windows packaging: the version resource of Twinfold.exe and a zip (CPack)
-# holding Twinfold.exe and INSTALL.txt. `cpack` in the build folder makes
+# holding Twinfold.exe and INSTALL.txt, and the recorder for a run that went
+# wrong (recorder/vokrecord.exe and vokrecord_proxy.dll beside it). `cpack` in the build folder makes
 # Twinfold-<version>-win64.zip.
 if(NOT WIN32)
   return()
@@ -16,6 +17,7 @@ set_property(SOURCE ${PROJECT_SOURCE_DIR}/plugin/Twinfold.rc APPEND PROPERTY
 configure_file(${CMAKE_CURRENT_LIST_DIR}/INSTALL.txt ${PROJECT_BINARY_DIR}/INSTALL.txt @ONLY)
 install(TARGETS Twinfold RUNTIME DESTINATION . COMPONENT plugin)
 install(FILES ${PROJECT_BINARY_DIR}/INSTALL.txt DESTINATION . COMPONENT plugin)
+install(TARGETS vokrecord vokrecord_proxy RUNTIME DESTINATION recorder COMPONENT plugin)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME Twinfold)

@@ -82,5 +82,18 @@ if retried=$(grep -E -o 'Test +#[0-9]+: [^ ]+ [.]*[*]{3}(Failed|Timeout|Exceptio
   sed -E 's/ [.]*[*]{3}/ /' <<<"$retried" >&2
 fi
 
+# The recording that the recorder test made under wine, replayed by the
+# native build: the same trace as the run it recorded.
+recording=$(find "$wine_dir" -name twinfold-recorded-run.rec -print -quit 2>/dev/null || true)
+replay_test=build/native/tests/replay/replay_test
+if [ -n "$recording" ] && [ -x "$replay_test" ]; then
+  step "the recording made under wine, replayed natively"
+  TWINFOLD_WINE_RECORDING=$recording \
+    TWINFOLD_WINE_RESULT=$(dirname "$recording")/twinfold-direct.json \
+    "$replay_test" --gtest_filter='WineRecording.*' --gtest_brief=1
+else
+  step "the recording made under wine is not replayed natively: no recording, or no native build (scripts/test builds it first)"
+fi
+
 step "Windows package"
 (cd "$build" && cpack >/dev/null && ls package/*.zip)

@@ -20,6 +20,19 @@ namespace vokstandin {
 inline constexpr int kExitBadInput = 2;   // a bad command line or scenario file
 inline constexpr int kExitRunFailed = 3;  // the run did not end in order
 
+// The exit codes as `--help` lists them.
+inline constexpr const char* kExitCodesHelp =
+    "Exit codes:\n"
+    "  0  done; run: the plug-in ended with 0 (Twinfold: it finished); verify: every check passed\n"
+    "  1  run: the plug-in ended with 1 (Twinfold: it showed an error); verify: a check failed\n"
+    "  2  a bad command line or file, or what run needs is missing (a plug-in that cannot start,\n"
+    "     a result or picture that cannot be written): nothing was served or written\n"
+    "  3  run: the run did not end in order (the plug-in was ended by a signal or stopped at its\n"
+    "     time limit, the host could not be served, or the result or picture could not be\n"
+    "     written)\n"
+    "  128 + N  run: interrupted by signal N (SIGINT, SIGTERM, SIGHUP), what it has written\n"
+    "run passes on any other exit code of the plug-in.";
+
 class CommandError : public std::runtime_error {
  public:
   // `usage`, when given, follows the text on lines of its own: the usage of

@@ -43,6 +43,7 @@ int Main(int argc, char** argv) {
   CLI::App app("The stand-in VOK host: serves a scenario's level to a plug-in.", "vokstandin");
   app.require_subcommand(1);
   app.set_version_flag("--version", "vokstandin " TWINFOLD_VERSION);
+  app.footer(kExitCodesHelp);
   Command commands[] = {
       AddRunCommand(app),    AddCheckCommand(app),  AddSummaryCommand(app),
       AddVerifyCommand(app), AddRenderCommand(app), AddReplayCommand(app),

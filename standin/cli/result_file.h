@@ -14,4 +14,10 @@ void WriteFileWhole(const std::string& path, const std::string& text);
 // The same for a file too long to hold as text: `write` writes it.
 void WriteFileWhole(const std::string& path, const std::function<void(std::ostream&)>& write);
 
+// Checks, before a run, that WriteFileWhole can write `path` (the `what`
+// of the error: "the result", "the picture"): its folder exists and takes a
+// new file, which is made and removed at once. A folder at `path` itself
+// is refused too. Raises CommandError (bad input).
+void CheckWritable(const std::string& path, const std::string& what);
+
 }  // namespace vokstandin

@@ -3,16 +3,18 @@
 //
 // Loads the scenario, serves its host as "VOK.App", runs the plug-in
 // against it, writes the result file and exits with the plug-in's exit
-// code. A bad scenario, a result path that is a folder, or a plug-in
-// program that is not there: exit 2 and nothing served or written. A
-// plug-in that does not end by itself (a signal, the time limit): exit 3,
-// the result written with "exit_code": null and the reason. The time limit
-// is --timeout, or else given by the level's size (DefaultTimeoutSeconds). With --svg,
-// the level before and after the run is drawn as well (see
-// render_command.cpp); a picture that cannot be written: exit 3. A run
-// ended by SIGINT, SIGTERM or SIGHUP stops the plug-in, writes the result
-// as above with the reason "the run was interrupted by signal ..." and
-// exits with 128 + the signal's number, as a shell reports it.
+// code. A bad scenario, a result or picture that cannot be written (no
+// such folder, one that takes no file, a folder in its place), or a
+// plug-in that is no executable file: exit 2 and nothing served or
+// written. A plug-in that does not end by itself (a signal, the time
+// limit): exit 3, the result written with "exit_code": null and the reason.
+// The time limit is --timeout, or else given by the level's size
+// (DefaultTimeoutSeconds). With --svg, the level before and after the run
+// is drawn as well (see render_command.cpp); a picture that cannot be
+// written after all: exit 3. A run ended by SIGINT, SIGTERM or SIGHUP stops
+// the plug-in, writes the result as above with the reason "the run was
+// interrupted by signal ..." and exits with 128 + the signal's number, as a
+// shell reports it.
 //
 // On POSIX the host is served at a socket of the run's own, which only the
 // plug-in is told of (through its XDG_RUNTIME_DIR), so that no other
@@ -35,6 +37,7 @@
 #include "standin/files/json_text.h"
 #include "standin/files/result_json.h"
 #include "standin/files/scenario_json.h"
+#include "standin/server/plugin_program.h"
 #include "standin/server/plugin_runner.h"
 #include "standin/session.h"
 
@@ -86,37 +89,32 @@ bool SameFile(const std::string& a, const std::string& b) {
   return std::filesystem::equivalent(a, b, error) && !error;
 }
 
-// Refuses a plug-in path that names no program before anything is served.
-// A bare name is left to the start of the plug-in, which may search for it.
-void CheckPluginPath(const std::string& plugin) {
-  namespace fs = std::filesystem;
-  if (!fs::path(plugin).has_parent_path()) return;
-  std::error_code error;
-  const fs::file_status status = fs::status(plugin, error);
-  if (error || !fs::exists(status)) {
-    if (!error) error = std::make_error_code(std::errc::no_such_file_or_directory);
-    throw CommandError(kExitBadInput,
-                       "cannot start the plug-in '" + plugin + "': " + error.message());
-  }
-  if (fs::is_directory(status)) {
-    throw CommandError(kExitBadInput,
-                       "cannot start the plug-in '" + plugin +
-                           "': " + std::make_error_code(std::errc::is_a_directory).message());
-  }
-}
-
 int Run(const RunOptions& options) {
   standin::Scenario scenario = LoadScenarioFile(options.scenario);
   const std::string out = options.out.empty() ? DefaultResultPath(options.scenario) : options.out;
   if (SameFile(out, options.scenario)) {
     throw CommandError(kExitBadInput, "the result " + out + " would overwrite the scenario");
   }
-  if (std::error_code error; std::filesystem::is_directory(out, error)) {
-    throw CommandError(kExitBadInput,
-                       "cannot write the result '" + out +
-                           "': " + std::make_error_code(std::errc::is_a_directory).message());
+  // Everything the run needs is there before anything is served: after the
+  // run, a result that cannot be written is lost.
+  CheckWritable(out, "the result");
+  if (!options.svg.empty()) CheckWritable(options.svg, "the picture");
+  std::string plugin;
+  try {
+    plugin = standin::FindPluginProgram(options.plugin);
+  } catch (const standin::RunError& e) {
+    throw CommandError(kExitBadInput, e.what());
   }
-  CheckPluginPath(options.plugin);
+  if (options.shared_socket) {
+    if (const std::string busy = standin::SharedSocketInUse(); !busy.empty()) {
+      throw CommandError(kExitBadInput,
+                         std::string("another server already serves ") + standin::kHostProgId +
+                             " at " + busy +
+                             "; to run two at once, leave out --shared-socket: each run is "
+                             "then served at a socket of its own, which only its plug-in is "
+                             "told of");
+    }
+  }
 #ifndef _WIN32
   if (options.dispatch == standin::HostDispatch::System) {
     throw CommandError(kExitBadInput,
@@ -133,7 +131,7 @@ int Run(const RunOptions& options) {
   const auto started = std::chrono::steady_clock::now();
   try {
     outcome = standin::RunPluginProgram(
-        session.App(), options.plugin, std::chrono::seconds(timeout_seconds),
+        session.App(), plugin, std::chrono::seconds(timeout_seconds),
         options.shared_socket ? standin::Rendezvous::Shared : standin::Rendezvous::OfTheRun,
         options.dispatch);
   } catch (const standin::RunError& e) {
@@ -157,7 +155,8 @@ int Run(const RunOptions& options) {
   const std::string reason = outcome.exit_code ? std::string() : outcome.failure;
   WriteFileWhole(out, [&](std::ostream& file) {
     standin::WriteResultJson(file, session.before(), session.now(), session.trace(),
-                             session.lookups(), outcome.messages, outcome.exit_code, reason);
+                             session.lookups(), outcome.messages, outcome.exit_code, reason,
+                             session.declares_types());
   });
   std::cerr << "vokstandin: result written to " << out << '\n';
   if (!options.svg.empty()) {
@@ -206,6 +205,10 @@ Command AddRunCommand(CLI::App& app) {
                   "the local socket, and its default)")
       ->transform(CLI::CheckedTransformer(dispatches, CLI::ignore_case))
       ->default_str(standin::kDefaultDispatch == standin::HostDispatch::System ? "system" : "own");
+  run->footer(
+      "--plugin takes a path, or a bare name: the program of that name in the current folder,\n"
+      "else on PATH.\n\n" +
+      std::string(kExitCodesHelp));
   return {run, [options] { return Run(*options); }};
 }
 

@@ -37,8 +37,11 @@ TracedValue ParseTraced(const JsonAt& at) {
     at.ExpectObject({"vt", "value"});
     TracedValue traced;
     traced.value = host::Variant(host::ObjectRef());
-    traced.label = at.Field("value").Text();
-    if (traced.label.empty()) at.Field("value").Fail("expected the label of an object");
+    // An object without a label is no object: a null reference.
+    if (std::optional<JsonAt> label = at.Optional("value")) {
+      traced.label = label->Text();
+      if (traced.label.empty()) label->Fail("expected the label of an object");
+    }
     return traced;
   }
   return {ParseTypedValue(at), {}};

@@ -221,7 +221,8 @@ void LayOutMessages(JsonLayout& layout, const std::vector<platform::ShownMessage
 void WriteResultJson(std::ostream& stream, const Scenario& before, const Scenario& now,
                      const Trace& trace, int lookups,
                      const std::vector<platform::ShownMessage>& messages,
-                     std::optional<int> exit_code, std::string_view reason) {
+                     std::optional<int> exit_code, std::string_view reason,
+                     std::optional<bool> declared_types) {
   JsonSink out(stream);
   JsonLayout layout;
   // The file and "before" never fit on one line: the host's state alone
@@ -243,6 +244,11 @@ void WriteResultJson(std::ostream& stream, const Scenario& before, const Scenari
   out << ",\n";
   WriteValue(out, layout, 2, WriteKey(out, 2, "lookups"), [&] { layout.Integer(lookups); });
   out << ",\n";
+  if (declared_types) {
+    WriteValue(out, layout, 2, WriteKey(out, 2, "declared_types"),
+               [&] { layout.Bool(*declared_types); });
+    out << ",\n";
+  }
   WriteValue(out, layout, 2, WriteKey(out, 2, "messages"),
              [&] { LayOutMessages(layout, messages); });
   out << ",\n";

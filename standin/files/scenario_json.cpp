@@ -446,6 +446,7 @@ Scenario ParseScenarioFields(const JsonAt& at, Level level) {
 RunFile ParseRunFields(const json& document, StreamedLists streamed) {
   const JsonAt at(document, "");
   at.ExpectObject({"comment", "host", "level", "answers", "faults", "before", "trace", "lookups",
+                   "declared_types",
                    "messages", "exit_code", "reason"});
   if (std::optional<JsonAt> comment = at.Optional("comment")) comment->Text();
   RunFile file;
@@ -459,6 +460,9 @@ RunFile ParseRunFields(const json& document, StreamedLists streamed) {
   if (std::optional<JsonAt> trace = at.Optional("trace")) {
     file.trace_size += trace->ArraySize();
     ForEach(*trace, CheckTraceEntry);
+  }
+  if (std::optional<JsonAt> types = at.Optional("declared_types")) {
+    file.declared_types = types->Bool();
   }
   if (std::optional<JsonAt> lookups = at.Optional("lookups")) {
     file.lookups = lookups->Int64();

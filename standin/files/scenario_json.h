@@ -28,6 +28,7 @@ struct RunFile {
   std::optional<int> exit_code;
   std::string reason;  // why a run did not end in order
   std::int64_t lookups = 0;
+  std::optional<bool> declared_types;  // whether the host declared types; not in older files
   std::size_t trace_size = 0;  // the trace itself is checked and passed over
 
   bool is_result() const { return before.has_value(); }

@@ -19,7 +19,7 @@ std::vector<std::int32_t>& Selection(App& app, std::int32_t kind) {
 
 // GetSelectedSC, GetSelectedTH, GetSelectedLT: entry i of one kind.
 Member<App> Selected(std::string_view name, std::int32_t kind) {
-  return {name, Shape::Method, 1, [kind](App& app, Arguments& a) {
+  return {name, Shape::Method, "i", [kind](App& app, Arguments& a) {
             const std::int32_t position = a.Int(0);
             const std::vector<std::int32_t>& selected = Selection(app, kind);
             if (!InRange(selected, position))
@@ -37,7 +37,7 @@ void SaveUndo(App& app, std::string kind, std::int32_t index, std::vector<std::i
 }
 
 Member<App> Current(std::string_view name, std::int32_t EditorState::*field) {
-  return {name, Shape::Property, 0,
+  return {name, Shape::Property, "",
           [field](App& app, Arguments&) { return Variant(app.state().*field); }};
 }
 
@@ -45,13 +45,13 @@ Member<App> Current(std::string_view name, std::int32_t EditorState::*field) {
 
 std::span<const Member<App>> AppObject::Members() {
   static const std::vector<Member<App>> members = {
-      {"Version", Shape::Property, 0, [](App& app, Arguments&) { return app.state().version; }},
-      {"Level", Shape::Property, 0,
+      {"Version", Shape::Property, "", [](App& app, Arguments&) { return app.state().version; }},
+      {"Level", Shape::Property, "",
        [](App& app, Arguments&) {
          return Variant(HandOut<LevelObject>(app.weak_host_state()));
        }},
       Current("CurSC", &EditorState::cur_sector),
-      {"CurTH", Shape::Property, 0,
+      {"CurTH", Shape::Property, "I",
        [](App& app, Arguments&) { return Variant(app.state().cur_thing); },
        [](App& app, Arguments& a) {
          const std::int32_t thing = a.Int(0);
@@ -59,31 +59,31 @@ std::span<const Member<App>> AppObject::Members() {
          app.state().cur_thing = thing;
        }},
       Current("CurLT", &EditorState::cur_light),
-      {"MapMode", Shape::Property, 0, [](App& app, Arguments&) { return app.state().map_mode; },
+      {"MapMode", Shape::Property, "i", [](App& app, Arguments&) { return app.state().map_mode; },
        [](App& app, Arguments& a) { app.state().map_mode = Variant(a.Int(0)); }},
-      {"NMultiSelected", Shape::Method, 1,
+      {"NMultiSelected", Shape::Method, "i",
        [](App& app, Arguments& a) {
          return Variant(static_cast<std::int32_t>(Selection(app, a.Int(0)).size()));
        }},
       Selected("GetSelectedSC", 0),
       Selected("GetSelectedTH", 3),
       Selected("GetSelectedLT", 5),
-      {"ClearMultiselection", Shape::Method, 1,
+      {"ClearMultiselection", Shape::Method, "i",
        [](App& app, Arguments& a) {
          Selection(app, a.Int(0)).clear();
          return Variant();
        }},
-      {"SendKey", Shape::Method, 2,
+      {"SendKey", Shape::Method, "ii",
        [](App& app, Arguments& a) {
          app.state().keys_sent.emplace_back(a.Int(0), a.Int(1));
          return Variant();
        }},
-      {"StartUndo", Shape::Method, 1,
+      {"StartUndo", Shape::Method, "s",
        [](App& app, Arguments& a) {
          app.state().undo.push_back({a.Text(0), {}});
          return Variant();
        }},
-      {"GetCurSF", Shape::Method, 2,
+      {"GetCurSF", Shape::Method, "II",
        [](App& app, Arguments& a) {
          const EditorState& state = app.state();
          if (!InRange(app.level().sectors, state.cur_sector))
@@ -93,7 +93,7 @@ std::span<const Member<App>> AppObject::Members() {
          a.Out(0, std::array<std::int32_t, 2>{state.cur_sector, state.cur_surface});
          return Variant();
        }},
-      {"SetCurSF", Shape::Method, 2,
+      {"SetCurSF", Shape::Method, "II",
        [](App& app, Arguments& a) {
          const std::int32_t sector = a.Int(0), surface = a.Int(1);
          SurfaceAt(app.level(), sector, surface);
@@ -101,21 +101,21 @@ std::span<const Member<App>> AppObject::Members() {
          app.state().cur_surface = surface;
          return Variant();
        }},
-      {"SaveUndoForSector", Shape::Method, 3,
+      {"SaveUndoForSector", Shape::Method, "Iii",
        [](App& app, Arguments& a) {
          const std::int32_t index = a.Int(0);
          SectorAt(app.level(), index);
          SaveUndo(app, "sector", index, {a.Int(1), a.Int(2)});
          return Variant();
        }},
-      {"SaveUndoForThing", Shape::Method, 2,
+      {"SaveUndoForThing", Shape::Method, "Ii",
        [](App& app, Arguments& a) {
          const std::int32_t index = a.Int(0);
          ThingAt(app.level(), index);
          SaveUndo(app, "thing", index, {a.Int(1)});
          return Variant();
        }},
-      {"SaveUndoForLight", Shape::Method, 2,
+      {"SaveUndoForLight", Shape::Method, "Ii",
        [](App& app, Arguments& a) {
          const std::int32_t index = a.Int(0);
          LightAt(app.level(), index);

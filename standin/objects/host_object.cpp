@@ -44,6 +44,32 @@ bool Supports(Shape shape, bool writable, host::CallForm form) {
   return false;
 }
 
+// The checks that the system's dispatch makes against a member's
+// declaration: an object is put (by reference) only into a property of any
+// type; an argument passed by reference to a by-reference parameter has
+// exactly the parameter's type. An argument passed by value is converted.
+void CheckDeclared(const HostObject::MemberInfo& info, host::CallForm form,
+                   std::span<const host::Arg> args) {
+  if (form == host::CallForm::Write) {
+    const host::VarType type = args[0].value.type();
+    if ((type == host::VarType::Object || type == host::VarType::Unknown) && info.params != "v") {
+      host::RaiseKnownStatus(host::kStatusMemberNotFound);
+    }
+  }
+  for (std::size_t i = 0; i < args.size() && i < info.params.size(); ++i) {
+    const char declared = info.params[i];
+    if (args[i].passing == host::Passing::ByValue) continue;
+    const host::VarType wanted = declared == 'I'   ? host::VarType::I4
+                                 : declared == 'D' ? host::VarType::R8
+                                 : declared == 'S' ? host::VarType::Text
+                                                   : host::VarType::Empty;
+    if (wanted == host::VarType::Empty) continue;  // taken as it comes
+    if (args[i].passing == host::Passing::ByRefAny || args[i].value.type() != wanted) {
+      host::RaiseKnownStatus(host::kStatusTypeMismatch);
+    }
+  }
+}
+
 }  // namespace
 
 HostObject::HostObject(std::weak_ptr<HostState> state, std::string kind, std::string label)
@@ -126,6 +152,12 @@ std::optional<host::MemberId> HostObject::MemberIdOf(std::string_view name) cons
   return std::nullopt;
 }
 
+std::vector<HostObject::MemberInfo> HostObject::Members() const {
+  std::vector<MemberInfo> members;
+  for (std::size_t i = 0; i < MemberCount(); ++i) members.push_back(Info(i));
+  return members;
+}
+
 void HostObject::ApplyFaults(HostState& host, std::string_view member, host::CallForm form) const {
   const Fault* firing = nullptr;
   host.fault_matches.resize(host.scenario.faults.size());
@@ -179,8 +211,11 @@ Variant HostObject::Invoke(host::MemberId id, host::CallForm form, std::span<hos
     if (!Supports(info.shape, info.writable, member_form)) {
       host::RaiseKnownStatus(host::kStatusMemberNotFound);
     }
-    const std::size_t expected = member_form == host::CallForm::Write ? 1 : info.arity;
+    const std::size_t expected = member_form == host::CallForm::Write ? 1
+                                 : info.shape == Shape::Property  ? 0
+                                                                  : info.params.size();
     if (args.size() != expected) host::RaiseKnownStatus(host::kStatusBadParamCount);
+    CheckDeclared(info, member_form, args);
     ApplyFaults(*host, info.name, member_form);
     const Answer* answer =
         member_form == host::CallForm::Write ? nullptr : FindAnswer(*host, info.name, args);

@@ -30,6 +30,16 @@ namespace standin {
 // called, or read when it takes no arguments.
 enum class Shape { Property, Method };
 
+// How a member declares its parameters, one letter each, as the host's
+// type library does: 'i' an integer and 's' a text by value, 'v' a value of
+// any type (a VARIANT), taken as they come, by value or by reference, and
+// converted; 'I' an integer, 'D' a double and 'S' a text by reference
+// (long*, double*, BSTR*), whose by-reference argument must be of exactly
+// that type, as the system's dispatch requires. A property's parameters
+// are those of its write: "" when read-only.
+//   {"GetCurSF", Shape::Method, "II", ...}, {"MapMode", Shape::Property, "i", ...}
+using Params = std::string_view;
+
 class HostObject : public host::Dispatch, public LabelledObject {
  public:
   // kind: "App", "Level", "Sector", ...; label: this object, "Sector[2]".
@@ -41,6 +51,14 @@ class HostObject : public host::Dispatch, public LabelledObject {
   // applying a fault: for a server whose caller has looked the name up
   // already (the system's dispatch).
   std::optional<host::MemberId> MemberIdOf(std::string_view name) const;
+  struct MemberInfo {
+    std::string_view name;
+    Shape shape;
+    Params params;  // of a call, or of a property's write
+    bool writable;
+  };
+  // Its members, in the order of their ids (from 1).
+  std::vector<MemberInfo> Members() const;
   Variant Invoke(host::MemberId id, host::CallForm form, std::span<host::Arg> args) final;
   // The table of this object's kind where the host tells types, else this
   // object's own; a table of the reference alone where a missing-member
@@ -59,12 +77,6 @@ class HostObject : public host::Dispatch, public LabelledObject {
   const std::weak_ptr<HostState>& weak_host_state() const { return host_state_; }
 
  protected:
-  struct MemberInfo {
-    std::string_view name;
-    Shape shape;
-    std::size_t arity;  // arguments of a read or call; a write takes one
-    bool writable;
-  };
   virtual std::size_t MemberCount() const = 0;
   virtual MemberInfo Info(std::size_t index) const = 0;
   virtual Variant Run(std::size_t index, host::CallForm form, Arguments& args) = 0;
@@ -100,7 +112,7 @@ template <class Object>
 struct Member {
   std::string_view name;
   Shape shape;
-  std::size_t arity;
+  Params params;
   std::function<Variant(Object&, Arguments&)> get;  // read or call
   std::function<void(Object&, Arguments&)> put;     // write; empty when read-only
 };
@@ -115,7 +127,7 @@ class MemberTable : public HostObject {
   std::size_t MemberCount() const final { return Object::Members().size(); }
   MemberInfo Info(std::size_t index) const final {
     const Member<Object>& m = Object::Members()[index];
-    return {m.name, m.shape, m.arity, static_cast<bool>(m.put)};
+    return {m.name, m.shape, m.params, static_cast<bool>(m.put)};
   }
   Variant Run(std::size_t index, host::CallForm form, Arguments& args) final {
     const Member<Object>& m = Object::Members()[index];
@@ -131,7 +143,7 @@ class MemberTable : public HostObject {
 // A property of any type, kept exactly as written.
 template <class Object, class Model>
 Member<Object> AnyProperty(std::string_view name, Variant Model::*field) {
-  return {name, Shape::Property, 0, [field](Object& o, Arguments&) { return o.model().*field; },
+  return {name, Shape::Property, "v", [field](Object& o, Arguments&) { return o.model().*field; },
           [field](Object& o, Arguments& a) { o.model().*field = a.Value(0); }};
 }
 
@@ -139,8 +151,11 @@ Member<Object> AnyProperty(std::string_view name, Variant Model::*field) {
 // written into the caller's variables.
 template <class Object, class Read>
 Member<Object> Getter(std::string_view name, Read read) {
-  constexpr std::size_t count = std::tuple_size_v<std::invoke_result_t<Read, Object&>>;
-  return {name, Shape::Method, count, [read](Object& o, Arguments& a) {
+  using Values = std::invoke_result_t<Read, Object&>;
+  constexpr std::size_t count = std::tuple_size_v<Values>;
+  constexpr bool doubles = std::is_same_v<std::tuple_element_t<0, Values>, double>;
+  return {name, Shape::Method, Params(doubles ? "DDDD" : "IIII", count),
+          [read](Object& o, Arguments& a) {
             a.Out(0, read(o));
             return Variant();
           }};
@@ -149,7 +164,8 @@ Member<Object> Getter(std::string_view name, Read read) {
 // SetTint(r, g, b) and the like: N doubles or integers handed to `write`.
 template <class Object, class T, std::size_t N, class Write>
 Member<Object> Setter(std::string_view name, Write write) {
-  return {name, Shape::Method, N, [write](Object& o, Arguments& a) {
+  return {name, Shape::Method, Params(std::is_same_v<T, double> ? "DDDD" : "IIII", N),
+          [write](Object& o, Arguments& a) {
             if constexpr (std::is_same_v<T, double>)
               write(o, a.Doubles<N>(0));
             else
@@ -168,11 +184,11 @@ void AddPropertyMembers(const Property<Model>& row, std::vector<Member<Object>>&
         if constexpr (std::is_same_v<T, Variant>) {
           members.push_back(AnyProperty<Object>(row.member, field));
         } else if constexpr (std::is_same_v<T, Vec3>) {
-          members.push_back({row.member, Shape::Method, 3, [field](Object& o, Arguments& a) {
+          members.push_back({row.member, Shape::Method, "DDD", [field](Object& o, Arguments& a) {
                                a.Out(0, o.model().*field);
                                return Variant();
                              }});
-          members.push_back({row.setter, Shape::Method, 3, [field](Object& o, Arguments& a) {
+          members.push_back({row.setter, Shape::Method, "DDD", [field](Object& o, Arguments& a) {
                                o.model().*field = a.Point(0);
                                return Variant();
                              }});
@@ -200,7 +216,7 @@ std::vector<Member<Object>> WithProperties(std::vector<Member<Object>> others) {
 // A method that the host only traces ("Update").
 template <class Object>
 Member<Object> TracedOnly(std::string_view name) {
-  return {name, Shape::Method, 0, [](Object&, Arguments&) { return Variant(); }, {}};
+  return {name, Shape::Method, "", [](Object&, Arguments&) { return Variant(); }, {}};
 }
 
 }  // namespace standin

@@ -17,7 +17,7 @@ using LevelObj = LevelObject;
 // its index is the result.
 template <class T>
 Member<LevelObj> Add(std::string_view name, std::vector<T> Level::*list) {
-  return {name, Shape::Method, 0, [list](LevelObj& level, Arguments&) {
+  return {name, Shape::Method, "", [list](LevelObj& level, Arguments&) {
             std::vector<T>& objects = level.model().*list;
             objects.emplace_back();
             return Variant(static_cast<std::int32_t>(objects.size() - 1));
@@ -36,25 +36,25 @@ std::span<const Member<LevelObj>> LevelObject::Members() {
       Add("AddSector", &Level::sectors),
       Add("AddThing", &Level::things),
       Add("AddLight", &Level::lights),
-      {"GetSector", Shape::Method, 1,
+      {"GetSector", Shape::Method, "I",
        [](LevelObj& level, Arguments& a) {
          const std::int32_t sector = a.Int(0);
          SectorAt(level.model(), sector);
          return Handed<SectorObject>(level, sector);
        }},
-      {"GetThing", Shape::Method, 1,
+      {"GetThing", Shape::Method, "I",
        [](LevelObj& level, Arguments& a) {
          const std::int32_t thing = a.Int(0);
          ThingAt(level.model(), thing);
          return Handed<ThingObject>(level, thing);
        }},
-      {"GetLight", Shape::Method, 1,
+      {"GetLight", Shape::Method, "I",
        [](LevelObj& level, Arguments& a) {
          const std::int32_t light = a.Int(0);
          LightAt(level.model(), light);
          return Handed<LightObject>(level, light);
        }},
-      {"GetSurface", Shape::Method, 2,
+      {"GetSurface", Shape::Method, "II",
        [](LevelObj& level, Arguments& a) {
          const std::int32_t sector = a.Int(0), surface = a.Int(1);
          SurfaceAt(level.model(), sector, surface);

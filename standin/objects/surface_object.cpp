@@ -31,13 +31,13 @@ SurfaceVertex& SurfaceObject::At(std::int32_t position) const {
 
 std::span<const Member<SurfaceObj>> SurfaceObject::Members() {
   static const std::vector<Member<SurfaceObj>> members = WithProperties<SurfaceObj>({
-      {"NVertices", Shape::Property, 0,
+      {"NVertices", Shape::Property, "",
        [](SurfaceObj& s, Arguments&) {
          return Variant(static_cast<std::int32_t>(s.model().vertices.size()));
        }},
-      {"GetVertex", Shape::Method, 1,
+      {"GetVertex", Shape::Method, "i",
        [](SurfaceObj& s, Arguments& a) { return Variant(s.At(a.Int(0)).vertex); }},
-      {"InsertVertex", Shape::Method, 2,
+      {"InsertVertex", Shape::Method, "iI",
        [](SurfaceObj& s, Arguments& a) {
          const std::int32_t position = a.Int(0), vertex = a.Int(1);
          Surface& surface = s.model();
@@ -49,41 +49,41 @@ std::span<const Member<SurfaceObj>> SurfaceObject::Members() {
          surface.vertices.insert(surface.vertices.begin() + position, inserted);
          return Variant();
        }},
-      {"GetVertexUV", Shape::Method, 3,
+      {"GetVertexUV", Shape::Method, "iDD",
        [](SurfaceObj& s, Arguments& a) {
          const SurfaceVertex& v = s.At(a.Int(0));
          a.Out(1, std::array<double, 2>{v.u, v.v});
          return Variant();
        }},
-      {"SetVertexUV", Shape::Method, 3,
+      {"SetVertexUV", Shape::Method, "iDD",
        [](SurfaceObj& s, Arguments& a) {
          SurfaceVertex& v = s.At(a.Int(0));
          const auto uv = a.Doubles<2>(1);
          v.u = uv[0], v.v = uv[1];
          return Variant();
        }},
-      {"GetVertexLight", Shape::Method, 1,
+      {"GetVertexLight", Shape::Method, "i",
        [](SurfaceObj& s, Arguments& a) { return s.At(a.Int(0)).light; }},
-      {"SetVertexLight", Shape::Method, 2,
+      {"SetVertexLight", Shape::Method, "iI",
        [](SurfaceObj& s, Arguments& a) {
          SurfaceVertex& v = s.At(a.Int(0));
          v.light = LightValue(a, 1);
          return Variant();
        }},
-      {"GetVertexRGB", Shape::Method, 4,
+      {"GetVertexRGB", Shape::Method, "iDDD",
        [](SurfaceObj& s, Arguments& a) {
          const SurfaceVertex& v = s.At(a.Int(0));
          a.Out(1, std::array<double, 3>{v.r, v.g, v.b});
          return Variant();
        }},
-      {"SetVertexRGB", Shape::Method, 4,
+      {"SetVertexRGB", Shape::Method, "iDDD",
        [](SurfaceObj& s, Arguments& a) {
          SurfaceVertex& v = s.At(a.Int(0));
          const auto rgb = a.Doubles<3>(1);
          v.r = rgb[0], v.g = rgb[1], v.b = rgb[2];
          return Variant();
        }},
-      {"GetNormal", Shape::Method, 3,
+      {"GetNormal", Shape::Method, "DDD",
        [](SurfaceObj& s, Arguments& a) {
          const Sector& sector = SectorAt(s.host_state().scenario.level, s.sector());
          a.Out(0, SurfaceNormal(sector, s.model()));

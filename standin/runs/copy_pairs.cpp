@@ -4,6 +4,7 @@
 #include <compare>
 
 #include "host/convert.h"
+#include "standin/runs/frame_text.h"
 
 namespace standin::render {
 namespace {
@@ -149,6 +150,27 @@ std::vector<CopyPair> PairCopies(const RunRecord& run) {
     for (; next < last; ++next) pairs.push_back({row.kind, -1, static_cast<std::int32_t>(next)});
   }
   return pairs;
+}
+
+std::vector<UnmirroredFrame> UnmirroredFrames(const RunRecord& run,
+                                              const std::vector<CopyPair>& pairs) {
+  std::vector<UnmirroredFrame> frames;
+  const std::vector<Thing>& things = run.before.level.things;
+  for (const CopyPair& pair : pairs) {
+    if (pair.kind != ObjectKind::Thing || pair.source < 0 || pair.copy < 0) continue;
+    if (static_cast<std::size_t>(pair.source) >= things.size()) continue;
+    for (const auto& [name, text] : things[pair.source].values) {
+      if (IsFrameName(name) && !HasFrameDelimiters(text))
+        frames.push_back({pair.source, pair.copy, name, text});
+    }
+  }
+  return frames;
+}
+
+std::string Describe(const UnmirroredFrame& frame) {
+  return Label(ObjectKind::Thing, frame.source) + "'s value \"" + frame.name + "\" = \"" +
+         frame.text + "\" is not in the frame form (x/y/z:...): " +
+         Label(ObjectKind::Thing, frame.copy) + " has it unchanged, not mirrored";
 }
 
 }  // namespace standin::render

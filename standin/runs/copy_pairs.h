@@ -46,4 +46,23 @@ struct CopyPair {
 
 std::vector<CopyPair> PairCopies(const RunRecord& run);
 
+// A thing value whose name marks it as a frame but whose text is not in
+// the frame form "lead-in(x/y/z:tail" (a delimiter is missing): the plug-in
+// copies such a text unchanged, so a path the designer meant to mirror is
+// not. Nothing is wrong with the copy; the designer should know.
+struct UnmirroredFrame {
+  std::int32_t source;  // the thing mirrored
+  std::int32_t copy;    // its copy
+  std::string name;
+  std::string text;
+};
+
+// Those of the things the run mirrored, in the order of the copies and of
+// each thing's values.
+std::vector<UnmirroredFrame> UnmirroredFrames(const RunRecord& run,
+                                              const std::vector<CopyPair>& pairs);
+// "T2's value "frame" = "(1/2/0)" is not in the frame form (x/y/z:...): T5
+// has it unchanged, not mirrored"
+std::string Describe(const UnmirroredFrame& frame);
+
 }  // namespace standin::render

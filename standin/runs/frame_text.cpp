@@ -26,6 +26,16 @@ std::optional<double> FieldNumber(std::string_view field) {
 
 bool IsFrameName(std::string_view name) { return platform::SameIgnoringAsciiCase(name, "frame"); }
 
+bool HasFrameDelimiters(std::string_view text) {
+  std::size_t at = 0;
+  for (const char delimiter : {'(', '/', '/', ':'}) {
+    at = text.find(delimiter, at);
+    if (at == std::string_view::npos) return false;
+    ++at;
+  }
+  return true;
+}
+
 std::optional<FrameText> ParseFrameText(std::string_view text) {
   const std::size_t open = text.find('(');
   if (open == std::string_view::npos) return std::nullopt;

@@ -17,6 +17,10 @@ struct FrameText {
   std::string tail;  // from the ":" on
 };
 
+// Whether the text has the frame form's delimiters in order: "(", then
+// "/", "/" and ":". One that lacks them is copied unchanged by the plug-in.
+bool HasFrameDelimiters(std::string_view text);
+
 // nullopt when a delimiter is missing or a field is no number. A field may
 // be written with "." or "," as its decimal separator, and with spaces
 // around it.

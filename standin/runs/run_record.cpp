@@ -17,6 +17,8 @@ RunRecord RunRecordOf(RunFile file, std::string name) {
   run.messages = std::move(file.messages);
   run.exit_code = file.exit_code;
   run.trace_size = file.trace_size;
+  run.lookups = file.lookups;
+  run.declared_types = file.declared_types;
   return run;
 }
 

@@ -5,19 +5,44 @@
 #include <cstdio>
 
 #include "host/convert.h"
+#include "standin/runs/copy_pairs.h"
 #include "standin/runs/show.h"
 
 namespace standin::render {
 namespace {
 
-constexpr std::array<const char*, kSelectionKinds> kSelectionNames = {
-    "sectors", "surfaces", "vertices", "things", "edges", "lights", "frames"};
+struct KindName {
+  const char* one;
+  const char* many;
+};
+constexpr std::array<KindName, kSelectionKinds> kSelectionNames = {{{"sector", "sectors"},
+                                                                    {"surface", "surfaces"},
+                                                                    {"vertex", "vertices"},
+                                                                    {"thing", "things"},
+                                                                    {"edge", "edges"},
+                                                                    {"light", "lights"},
+                                                                    {"frame", "frames"}}};
+
+// The host that was served: whether it declared its objects' types (a
+// host run with --no-types does not), and what the plug-in asked of it.
+std::string Host(const RunRecord& run) {
+  std::string out = "Host: ";
+  if (run.declared_types) {
+    out += *run.declared_types ? "declared the types of its objects"
+                               : "declared no types for its objects (--no-types)";
+    out += "; ";
+  }
+  return out + Count(run.trace_size, "host call", "host calls") + ", " +
+         Count(static_cast<std::size_t>(run.lookups), "look-up of a member name",
+               "look-ups of member names") +
+         "\n";
+}
 
 std::string Selection(const EditorState& state) {
   std::string out;
   for (int kind = 0; kind < kSelectionKinds; ++kind) {
     const std::size_t n = state.multi_selected[kind].size();
-    if (n) out += (out.empty() ? "" : ", ") + std::to_string(n) + " " + kSelectionNames[kind];
+    if (n) out += (out.empty() ? "" : ", ") + Count(n, kSelectionNames[kind].one, kSelectionNames[kind].many);
   }
   return out.empty() ? "nothing" : out;
 }
@@ -98,7 +123,14 @@ std::string RunSummary(const RunRecord& run) {
   out += "Current: " + Current(after.state) + " (before: " + Current(before.state) + ")\n";
   const std::size_t keys = after.state.keys_sent.size();
   out += "Keys sent: " + std::to_string(keys - std::min(keys, before.state.keys_sent.size())) +
-         "; host calls: " + std::to_string(run.trace_size) + "\n";
+         "\n";
+  out += Host(run);
+  const std::vector<UnmirroredFrame> frames = UnmirroredFrames(run, PairCopies(run));
+  if (!frames.empty()) {
+    out += "\nWarning: " + Count(frames.size(), "frame value was", "frame values were") +
+           " copied unchanged, not mirrored:\n";
+    for (const UnmirroredFrame& frame : frames) out += "  " + Describe(frame) + "\n";
+  }
   return out;
 }
 

@@ -63,7 +63,8 @@ inline constexpr HostDispatch kDefaultDispatch = HostDispatch::Own;
 // waits for it, at most `timeout`. The program's other standard-error lines
 // are passed on to this process's standard error. On POSIX, SIGINT, SIGTERM
 // and SIGHUP are held back while it runs: one of them stops the program
-// and ends the run in order, its socket removed. COM has one place for
+// and ends the run in order, its socket removed; they then stay held back
+// for the rest of the process, so that its result can be written whole. COM has one place for
 // every host and no signals: there `rendezvous` is not used. Raises
 // RunError, also for the system's dispatch where there is none.
 RunOutcome RunPluginProgram(host::ObjectRef app, const std::string& program,

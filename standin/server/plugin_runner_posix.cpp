@@ -107,11 +107,13 @@ class HeldSignals {
     fd_ = UniqueFd(::signalfd(-1, &set_, SFD_CLOEXEC | SFD_NONBLOCK));
   }
   // Lets them through again; one that came and was not taken is dropped,
-  // since Taken() has said so or the run had ended by then.
+  // since the run had ended by then. After a run that one of them
+  // interrupted they stay held back: the process is ending, and writing
+  // what the run has must not be cut short by a second one.
   ~HeldSignals() {
     while (Taken() != 0) {
     }
-    ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    if (!interrupted_) ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
   }
   HeldSignals(const HeldSignals&) = delete;
   HeldSignals& operator=(const HeldSignals&) = delete;
@@ -123,10 +125,12 @@ class HeldSignals {
     if (!fd_ || ::read(fd_.get(), &info, sizeof info) != sizeof info) return 0;
     return static_cast<int>(info.ssi_signo);
   }
+  void KeepHeldBack() { interrupted_ = true; }
 
  private:
   sigset_t set_, old_;
   UniqueFd fd_;
+  bool interrupted_ = false;
 };
 
 std::string SignalName(int signal) {
@@ -292,7 +296,7 @@ RunOutcome RunPluginProgram(host::ObjectRef app, const std::string& program,
   } catch (const ServerError& e) {
     throw RunError(e.what());
   }
-  const HeldSignals signals;
+  HeldSignals signals;
 
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) {
@@ -350,6 +354,7 @@ RunOutcome RunPluginProgram(host::ObjectRef app, const std::string& program,
   outcome.exit_code = end.exit_code;
   outcome.failure = end.failure;
   outcome.interrupted_by = end.interrupted_by;
+  if (outcome.interrupted_by != 0) signals.KeepHeldBack();
   return outcome;
 }
 

@@ -150,7 +150,7 @@ CopyCheck CheckSectorCopy(const Plane& plane, const Sector& source, const Sector
   Faults faults(plane);
   CheckProperties(faults, "", source, copy);
   if (copy.vertices.size() != source.vertices.size()) {
-    faults.Add("the copy has " + std::to_string(copy.vertices.size()) + " vertices, the source " +
+    faults.Add("the copy has " + Count(copy.vertices.size(), "vertex", "vertices") + ", the source " +
                std::to_string(source.vertices.size()));
   } else {
     for (std::size_t k = 0; k < source.vertices.size(); ++k)
@@ -158,7 +158,7 @@ CopyCheck CheckSectorCopy(const Plane& plane, const Sector& source, const Sector
   }
   std::size_t references = 0;
   if (copy.surfaces.size() != source.surfaces.size()) {
-    faults.Add("the copy has " + std::to_string(copy.surfaces.size()) + " surfaces, the source " +
+    faults.Add("the copy has " + Count(copy.surfaces.size(), "surface", "surfaces") + ", the source " +
                std::to_string(source.surfaces.size()));
   } else {
     for (std::size_t s = 0; s < source.surfaces.size(); ++s) {
@@ -187,7 +187,7 @@ CopyCheck CheckThingCopy(const Plane& plane, const Thing& source, const Thing& c
   CheckProperties(faults, "", source, copy);
   std::size_t frames = 0;
   if (copy.values.size() != source.values.size()) {
-    faults.Add("the copy has " + std::to_string(copy.values.size()) + " values, the source " +
+    faults.Add("the copy has " + Count(copy.values.size(), "value", "values") + ", the source " +
                std::to_string(source.values.size()));
   } else {
     for (std::size_t i = 0; i < source.values.size(); ++i) {

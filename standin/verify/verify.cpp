@@ -209,6 +209,8 @@ VerifyReport VerifyRun(const RunRecord& run) {
   report.rows.push_back(RunEndRow(run, walk));
   report.rows.push_back(UndoRow(run, walk, pairs));
   report.rows.push_back(SelectionRow(run, walk));
+  for (const UnmirroredFrame& frame : UnmirroredFrames(run, pairs))
+    report.warnings.push_back(Describe(frame));
   return report;
 }
 
@@ -246,6 +248,12 @@ std::string FormatReport(const VerifyReport& report) {
            (r.faults.empty() ? "ok" : "FAILED") + "\n";
     if (!r.faults.empty()) ++failed;
     for (const std::string& fault : r.faults) out += "    " + fault + "\n";
+  }
+  if (!report.warnings.empty()) {
+    out += "\nWarning: " +
+           Count(report.warnings.size(), "frame value was", "frame values were") +
+           " copied unchanged, not mirrored (a warning, not a failure):\n";
+    for (const std::string& warning : report.warnings) out += "  " + warning + "\n";
   }
   out += "\n";
   if (report.passed() && report.copies == 0) {

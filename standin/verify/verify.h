@@ -27,6 +27,9 @@ struct VerifyReport {
   std::vector<CheckRow> rows;
   int copies = 0;        // pairs with a copy
   std::string why_none;  // why the walk mirrors nothing, or stops early
+  // What passes but the designer should know: frame values copied
+  // unchanged because their text is not in the frame form.
+  std::vector<std::string> warnings;
 
   bool passed() const;
 };

@@ -20,7 +20,8 @@ nlohmann::json RunInProcess(const standin::Scenario& scenario) {
   host.Withdraw();
   std::ostringstream result;
   standin::WriteResultJson(result, session.before(), session.now(), session.trace(),
-                           session.lookups(), host.messages, exit_code);
+                           session.lookups(), host.messages, exit_code, {},
+                           session.declares_types());
   return nlohmann::json::parse(result.str());
 }
 

@@ -52,4 +52,28 @@ TEST(RunSummaryTest, ShowsTheErrorReportAndWhatStaysSelected) {
   EXPECT_THAT(summary, HasSubstr("3 sectors, 3 things, 3 lights still selected"));
 }
 
+// Which host was served and what the plug-in asked of it, and counts in
+// their singular where there is one.
+TEST(RunSummaryTest, SaysWhichHostWasServed) {
+  standin::render::RunRecord run = render_test::ExampleRun("thing_mode.json");
+  ASSERT_GT(run.lookups, 0);
+  const std::string calls = std::to_string(run.trace_size) + " host calls, " +
+                            std::to_string(run.lookups) + " look-ups of member names\n";
+  EXPECT_THAT(standin::render::RunSummary(run),
+              HasSubstr("\nHost: declared the types of its objects; " + calls));
+  run.declared_types = false;
+  EXPECT_THAT(standin::render::RunSummary(run),
+              HasSubstr("\nHost: declared no types for its objects (--no-types); " + calls));
+  run.declared_types.reset();  // a result file of before the host was recorded
+  EXPECT_THAT(standin::render::RunSummary(run), HasSubstr("\nHost: " + calls));
+}
+
+TEST(RunSummaryTest, OneOfAKindIsCountedInTheSingular) {
+  standin::render::RunRecord run = render_test::ExampleRun("sample_level.json");
+  for (auto& selected : run.before.state.multi_selected) selected.clear();
+  run.before.state.multi_selected[0] = {0};
+  run.before.state.multi_selected[2] = {0};
+  EXPECT_THAT(standin::render::RunSummary(run), HasSubstr("(before the run: 1 sector, 1 vertex)"));
+}
+
 }  // namespace

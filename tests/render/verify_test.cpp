@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "standin/runs/summary.h"
 #include "tests/render/in_process_run.h"
 #include "tests/support/case_name.h"
 
@@ -41,6 +42,7 @@ TEST_P(ExampleVerifyTest, ThePlugInsRunPasses) {
   EXPECT_GT(added, 0u);
   EXPECT_EQ(report.copies, static_cast<int>(added));
   EXPECT_NE(standin::render::FormatReport(report).find("Passed: "), std::string::npos);
+  EXPECT_TRUE(report.warnings.empty()) << standin::render::FormatReport(report);
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleVerifyTest,
@@ -228,6 +230,40 @@ TEST(VerifyRunTest, RunEndedByAHostErrorFails) {
       << faults;
   EXPECT_NE(faults.find("thing T1: the run made no copy"), std::string::npos) << faults;
   EXPECT_NE(faults.find("run : the run ended with exit code 1"), std::string::npos) << faults;
+}
+
+// A value named as a frame whose text is not in the frame form is copied
+// unchanged, as it should be; verify passes and warns of each, and summary
+// lists them, so that an unmirrored path does not go unseen.
+TEST(VerifyRunTest, FrameValuesNotInTheFrameFormAreWarnedOf) {
+  standin::Scenario scenario = standin::LoadScenario(render_test::ExamplePath("thing_mode.json"));
+  auto& values = scenario.level.things[0].values;
+  values.push_back({"frame", "(1/2/0)"});
+  values.push_back({"FRAME", "1/2/0:0/0/0"});
+  values.push_back({"frames", "(1/2/0)"});        // no frame name: nothing to warn of
+  values.push_back({"Frame", "path (1/2/0:end"});  // in the frame form: mirrored
+  const auto run = RunRecordFromJson(render_test::RunInProcess(scenario), "frames.json");
+  const VerifyReport report = VerifyRun(run);
+  const std::string text = standin::render::FormatReport(report);
+  EXPECT_TRUE(report.passed()) << text;
+  const std::vector<std::string> expected = {
+      "T0's value \"frame\" = \"(1/2/0)\" is not in the frame form (x/y/z:...): T1 has it "
+      "unchanged, not mirrored",
+      "T0's value \"FRAME\" = \"1/2/0:0/0/0\" is not in the frame form (x/y/z:...): T1 has it "
+      "unchanged, not mirrored"};
+  EXPECT_EQ(report.warnings, expected);
+  EXPECT_NE(text.find("\nWarning: 2 frame values were copied unchanged, not mirrored (a warning, "
+                      "not a failure):\n  " +
+                      expected[0] + "\n  " + expected[1] + "\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\nPassed: 1 copy is the mirror image of its source"), std::string::npos)
+      << text;
+  const std::string summary = standin::render::RunSummary(run);
+  EXPECT_NE(summary.find("\nWarning: 2 frame values were copied unchanged, not mirrored:\n  " +
+                         expected[0] + "\n  " + expected[1] + "\n"),
+            std::string::npos)
+      << summary;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -233,42 +234,30 @@ TEST_P(BadRecordingTest, IsRefusedWithItsPlace) {
 INSTANTIATE_TEST_SUITE_P(Cases, BadRecordingTest, testing::ValuesIn(BadRecordings()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-#ifndef _WIN32
-// The command: a result replayed and run again through the built programs,
-// and a bad recording refused with exit code 2 and its place.
-TEST(ReplayCommand, ReplaysAResultThatRunsTheSameAndRefusesABadRecording) {
-  test_support::TempDir dir("replay-command");
-  const std::string scenario = render_test::ExamplePath("sample_level.json");
-  auto vokstandin = [&](std::vector<std::string> args) {
-    args.insert(args.begin(), VOKSTANDIN_PATH);
-    return test_support::RunProcess(args);
-  };
-  const auto first =
-      vokstandin({"run", scenario, "--plugin", TWINFOLD_PATH, "--out", dir / "a.json"});
-  ASSERT_EQ(first.exit_code, 0) << first.err;
-  const auto replayed = vokstandin({"replay", dir / "a.json", "--out", dir / "replayed.json"});
-  ASSERT_EQ(replayed.exit_code, 0) << replayed.err;
-  EXPECT_NE(replayed.err.find("never read"), std::string::npos) << replayed.err;
-  EXPECT_NE(replayed.err.find("answers all"), std::string::npos) << replayed.err;
-  const auto second = vokstandin(
-      {"run", dir / "replayed.json", "--plugin", TWINFOLD_PATH, "--out", dir / "b.json"});
-  ASSERT_EQ(second.exit_code, 0) << second.err;
-  const std::vector<std::string> problems =
-      DifferencesOfRuns(json::parse(test_support::ReadFile(dir / "a.json")),
-                        json::parse(test_support::ReadFile(dir / "b.json")));
-  EXPECT_TRUE(problems.empty()) << testing::PrintToString(problems);
-
-  std::vector<std::string> lines = RecordingLines(render_test::RunInProcess(MixedLevel()), dir);
-  lines[7].resize(30);
-  lines.resize(8);
-  const std::string bad = Write(dir, lines);
-  const auto refused = vokstandin({"replay", bad, "--out", dir / "never.json"});
-  EXPECT_EQ(refused.exit_code, 2);
-  EXPECT_EQ(refused.err.rfind("vokstandin: " + bad + ": line 8: the line breaks off", 0), 0u)
-      << refused.err;
-  EXPECT_FALSE(std::filesystem::exists(dir / "never.json"));
+json WithoutResultAsked(json trace) {
+  for (json& entry : trace) entry.erase("result_asked");
+  return trace;
 }
-#endif
+
+// The recording that the recorder made under wine (scripts/test-windows.sh
+// names it and the result of the run it recorded), replayed here: the same
+// calls and answers. Between two processes the host sees a place for a
+// result on every call, where the plug-in asked for none; the recording
+// holds what the plug-in asked.
+TEST(WineRecording, ReplaysNativelyToTheTraceOfTheRunItRecorded) {
+  const char* recording = std::getenv("TWINFOLD_WINE_RECORDING");
+  const char* result = std::getenv("TWINFOLD_WINE_RESULT");
+  if (!recording || !result) GTEST_SKIP() << "scripts/test-windows.sh runs it on its recording";
+  const json recorded = json::parse(test_support::ReadFile(result));
+  const standin::Replay replay = standin::ReplayRun(standin::LoadRecordedRun(recording));
+  EXPECT_EQ(replay.divergence, "");
+  const json replayed = render_test::RunInProcess(replay.scenario);
+  EXPECT_EQ(WithoutResultAsked(replayed.at("trace")), WithoutResultAsked(recorded.at("trace")));
+  EXPECT_EQ(replayed.at("exit_code"), recorded.at("exit_code"));
+  ASSERT_EQ(replayed.at("messages").size(), recorded.at("messages").size());
+  for (std::size_t i = 0; i < replayed.at("messages").size(); ++i)
+    EXPECT_EQ(replayed["messages"][i].at("text"), recorded["messages"][i].at("text"));
+}
 
 }  // namespace
 }  // namespace replay_test

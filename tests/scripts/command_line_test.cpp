@@ -204,6 +204,8 @@ TEST_F(CommandLineTest, VokstandinAnswersHelpAndVersionAndRefusesBadOptions) {
       {{"--help"}, 0, "Usage: vokstandin [OPTIONS] SUBCOMMAND", ""},
       {{"-h"}, 0, "Usage: vokstandin [OPTIONS] SUBCOMMAND", ""},
       {{"run", "--help"}, 0, "Usage: vokstandin run [OPTIONS] SCENARIO", ""},
+      {{"--help"}, 0, "\nExit codes:\n  0  done", ""},
+      {{"run", "--help"}, 0, "\n  3  run: the run did not end in order", ""},
       {{"summary", "-h"}, 0, "Usage: vokstandin summary [OPTIONS] RESULT", ""},
       {{"--version"}, 0, "vokstandin 1.", ""},
       {{"--no-such-option"},

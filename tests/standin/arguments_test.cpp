@@ -3,6 +3,7 @@
 // and forms refused with their statuses.
 #include "standin/objects/arguments.h"
 
+#include <functional>
 #include <vector>
 
 #include "standin/objects/host_object.h"
@@ -28,41 +29,51 @@ class ArgumentsTest : public SessionTest {
   host::ObjectRef SectorRef(std::int32_t index) { return GetSector(index).ref(); }
 };
 
-TEST_F(ArgumentsTest, OutputsTakeTheTypeOfTheCallersCell) {
+// A by-reference parameter takes a cell of its own type only, as the
+// system's dispatch of a type library requires: GetTint's are double*.
+TEST_F(ArgumentsTest, OutputsGoOnlyIntoCellsOfTheDeclaredType) {
   // Sector 0's tint is 0.5, 0.25, 1.0.
   const struct {
     Arg cell;
-    Variant out;
+    bool accepted;
   } cases[] = {
-      {{Variant(0.0), Passing::ByRef}, Variant(0.25)},
-      {{Variant(0), Passing::ByRef}, Variant(0)},  // 0.25 rounded to an integer
-      {{Variant(7), Passing::ByRef}, Variant(0)},
-      {{Variant(""), Passing::ByRef}, Variant("0.25")},
-      {{Variant("x"), Passing::ByRefAny}, Variant(0.25)},
-      {{Variant(), Passing::ByRefAny}, Variant(0.25)},
+      {{Variant(0.0), Passing::ByRef}, true},
+      {{Variant(0), Passing::ByRef}, false},
+      {{Variant(""), Passing::ByRef}, false},
+      {{Variant::Currency(0), Passing::ByRef}, false},
+      {{Variant("x"), Passing::ByRefAny}, false},
+      {{Variant(), Passing::ByRefAny}, false},
   };
   for (const auto& c : cases) {
     std::vector<Arg> args = {
         {Variant(0.0), Passing::ByRef}, c.cell, {Variant(0.0), Passing::ByRef}};
-    Invoke(SectorRef(0), "GetTint", CallForm::Call, args);
-    EXPECT_EQ(args[1].value, c.out) << host::Describe(c.cell.value);
-    EXPECT_EQ(args[0].value, Variant(0.5));
+    if (c.accepted) {
+      Invoke(SectorRef(0), "GetTint", CallForm::Call, args);
+      EXPECT_EQ(args[1].value, Variant(0.25));
+      EXPECT_EQ(args[0].value, Variant(0.5));
+    } else {
+      EXPECT_EQ(StatusOf([&] { Invoke(SectorRef(0), "GetTint", CallForm::Call, args); }),
+                host::kStatusTypeMismatch)
+          << host::Describe(c.cell.value);
+      EXPECT_EQ(args[0].value, Variant(0.0)) << "a refused call writes no cell";
+      EXPECT_EQ(args[1].value, c.cell.value);
+    }
   }
 }
 
-TEST_F(ArgumentsTest, TextOutputsIntoNumberCellsAreConvertedOrRefused) {
+TEST_F(ArgumentsTest, TextOutputsGoOnlyIntoTextCells) {
   host::ObjectRef thing = GetThing(0).ref();
   // Value 1 of thing 0 is "other" = "7".
   std::vector<Arg> args = {
-      {Variant(1)}, {Variant(""), Passing::ByRef}, {Variant(0), Passing::ByRef}};
+      {Variant(1)}, {Variant(""), Passing::ByRef}, {Variant(""), Passing::ByRef}};
   Invoke(thing, "GetValue", CallForm::Call, args);
   EXPECT_EQ(args[1].value, Variant("other"));
-  EXPECT_EQ(args[2].value, Variant(7));
+  EXPECT_EQ(args[2].value, Variant("7"));
 
-  args = {{Variant(1)}, {Variant(0), Passing::ByRef}, {Variant(0), Passing::ByRef}};
+  args = {{Variant(1)}, {Variant(""), Passing::ByRef}, {Variant(0), Passing::ByRef}};
   EXPECT_EQ(StatusOf([&] { Invoke(thing, "GetValue", CallForm::Call, args); }),
             host::kStatusTypeMismatch);
-  EXPECT_EQ(args[1].value, Variant(0)) << "a refused call leaves every cell as it was";
+  EXPECT_EQ(args[1].value, Variant("")) << "a refused call leaves every cell as it was";
   EXPECT_EQ(args[2].value, Variant(0));
 }
 
@@ -74,7 +85,7 @@ TEST_F(ArgumentsTest, AnOutputPassedByValueIsATypeMismatchAndWritesNothing) {
   EXPECT_EQ(args[0].value, Variant(0.0));
 }
 
-TEST_F(ArgumentsTest, InputsAcceptNumbersAndTextByValueOrByReference) {
+TEST_F(ArgumentsTest, InputsAcceptNumbersAndTextByValueAndTheirOwnTypeByReference) {
   const struct {
     Arg index;
     bool accepted;
@@ -84,7 +95,10 @@ TEST_F(ArgumentsTest, InputsAcceptNumbersAndTextByValueOrByReference) {
       {{Variant(1.4)}, true},
       {{Variant(0.5)}, false},  // halves to even: sector 0, not 1
       {{Variant("1")}, true},
-      {{Variant(" 1 "), Passing::ByRef}, true},
+      {{Variant(" 1 ")}, true},
+      // GetSector's index is a long*: by reference it must be an integer.
+      {{Variant(" 1 "), Passing::ByRef}, false},
+      {{Variant(1.0), Passing::ByRef}, false},
       {{Variant::Currency(10000)}, true},
       {{Variant::I8(1)}, true},
       {{Variant(true)}, false},  // -1 names no sector
@@ -193,6 +207,77 @@ TEST_F(ArgumentsTest, ObjectsOfAClosedSessionFailAsAVanishedServer) {
   session.reset();
   EXPECT_EQ(StatusOf([&] { level.read("AddSector"); }), host::kStatusServerUnavailable);
   EXPECT_EQ(StatusOf([&] { app.read("Version"); }), host::kStatusServerUnavailable);
+}
+
+// The calls that the system's dispatch of the host's type library refuses
+// (a by-reference argument of another type than declared, an object put
+// into a property that is no value of any type) are refused here too, so
+// that a run in process or over the local socket catches the same mistakes
+// as one through COM. The same calls through both COM dispatches:
+// tests/windows/system_dispatch_test.cpp.
+TEST_F(ArgumentsTest, CallsThatTheSystemsDispatchRefusesAreRefused) {
+  constexpr std::int32_t kMemberNotFound = host::kStatusMemberNotFound;
+  constexpr std::int32_t kTypeMismatch = host::kStatusTypeMismatch;
+  using host::ByRef;
+  const struct {
+    const char* name;
+    std::function<void()> call;
+    std::int32_t status;  // 0: taken
+  } cases[] = {
+      {"integer outputs given doubles",
+       [&] {
+         double sector = 0, surface = 0;
+         App().call("GetCurSF", ByRef(sector), ByRef(surface));
+       },
+       kTypeMismatch},
+      {"integer index by reference given a double",
+       [&] {
+         double index = 1;
+         GetLevel().call("GetSector", ByRef(index));
+       },
+       kTypeMismatch},
+      {"double outputs given integers",
+       [&] {
+         std::int32_t r = 0, g = 0, b = 0;
+         GetSector(0).call("GetTint", ByRef(r), ByRef(g), ByRef(b));
+       },
+       kTypeMismatch},
+      {"double inputs given by value", [&] { GetLight(0).call("SetXYZ", 1.0, 2.0, 3.0); }, 0},
+      {"text outputs given integers",
+       [&] {
+         std::int32_t name = 0, text = 0;
+         GetThing(0).call("GetValue", 0, ByRef(name), ByRef(text));
+       },
+       kTypeMismatch},
+      {"text inputs by reference given variants",
+       [&] {
+         Variant name("Frame"), text("(1/2/3:0)");
+         GetThing(0).call("AddValue", ByRef(name), ByRef(text));
+       },
+       kTypeMismatch},
+      {"integer written by reference given a double",
+       [&] {
+         double thing = 0;
+         App().write("CurTH", ByRef(thing));
+       },
+       kTypeMismatch},
+      {"index of either passing as it comes",
+       [&] {
+         double vertex = 0, x = 0, y = 0, z = 0;
+         GetSector(0).call("GetVertex", ByRef(vertex), ByRef(x), ByRef(y), ByRef(z));
+       },
+       0},
+      {"property called as method", [&] { GetSector(0).call("NVertices"); }, kMemberNotFound},
+      {"read-only property written", [&] { App().write("Version", 1); }, kMemberNotFound},
+      {"method written", [&] { GetSurface(0, 0).write("Update", 1); }, kMemberNotFound},
+      {"integer property put an object",
+       [&] { App().write("MapMode", GetLevel().ref()); }, kMemberNotFound},
+      {"method read without its arguments", [&] { App().read("NMultiSelected"); },
+       host::kStatusBadParamCount},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(StatusOf(c.call), c.status) << c.name;
+  }
 }
 
 }  // namespace

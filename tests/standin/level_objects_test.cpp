@@ -144,7 +144,7 @@ TEST_F(LevelObjectsTest, SurfaceTriplesAndPerVertexAttributes) {
   EXPECT_EQ(set.light, Variant(9));
 }
 
-TEST_F(LevelObjectsTest, VertexLightKeepsTheTypeItIsGiven) {
+TEST_F(LevelObjectsTest, VertexLightKeepsTheTypeItIsGivenByValue) {
   AutoObject floor = GetSurface(0, 0);
   const struct {
     Variant given, stored;
@@ -153,11 +153,14 @@ TEST_F(LevelObjectsTest, VertexLightKeepsTheTypeItIsGiven) {
                {Variant::I8(7), Variant::I8(7)},
                {Variant("1.25"), Variant(1.25)}};
   for (const auto& c : cases) {
-    Variant cell = c.given;
-    floor.call("SetVertexLight", 1, ByRef(cell));
+    floor.call("SetVertexLight", 1, c.given);
     EXPECT_EQ(floor.call("GetVertexLight", 1), c.stored) << host::Describe(c.given);
   }
   EXPECT_EQ(StatusOf([&] { floor.call("SetVertexLight", 1, Variant("bright")); }),
+            host::kStatusTypeMismatch);
+  // By reference the light is a long*: a cell of any other type is refused.
+  Variant cell(2.5);
+  EXPECT_EQ(StatusOf([&] { floor.call("SetVertexLight", 1, ByRef(cell)); }),
             host::kStatusTypeMismatch);
 }
 

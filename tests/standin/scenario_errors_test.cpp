@@ -1,6 +1,10 @@
 // Bad scenario files: each is refused with the JSON path of its fault and
 // a message that says what is wrong.
+#include <unistd.h>
+
+#include <cstdio>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "standin/files/json_document.h"
@@ -248,11 +252,20 @@ const BadFile kBadTexts[] = {
     {std::string(100000, '['), Repeated("/0", kMaxJsonDepth), "nested deeper than 128"},
 };
 
-// A file of this test's own (tests run side by side) that holds `text`.
+// A file of this test's own that holds `text`: named by the test and the
+// process, since the same test of other builds runs side by side with it;
+// removed when the tests end.
 std::string FileWith(const std::string& text) {
+  static struct Written {
+    std::set<std::string> paths;
+    ~Written() {
+      for (const std::string& path : paths) std::remove(path.c_str());
+    }
+  } written;
   const std::string path = ::testing::TempDir() + "/" +
-                           ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-                           ".json";
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+                           std::to_string(::getpid()) + ".json";
+  written.paths.insert(path);
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
   return path;
 }

@@ -234,6 +234,26 @@ TEST_F(VokstandinTest, RunServesAtTheSharedSocketWhenAskedTo) {
   EXPECT_FALSE(fs::exists(runtime_.rendezvous() + "/VOK.App.sock")) << "left behind";
 }
 
+// A second run at the shared place while one is served there is refused
+// before it serves anything, and says how two runs go at once.
+TEST_F(VokstandinTest, ASecondRunAtTheBusySharedSocketSaysHowToRunTwo) {
+  RunInBackground first(runtime_.path(), "first", scenario(), {"--shared-socket"});
+  const bool served = first.WaitUntilServed() != 0;
+  const ProcessResult second =
+      Vokstandin({"run", scenario(), "--plugin", PROBE_CLIENT_PATH, "--out", out(),
+                  "--shared-socket"});
+  Write("go", "");
+  EXPECT_EQ(first.Finish().exit_code, 0);
+  ASSERT_TRUE(served);
+  EXPECT_EQ(second.exit_code, 2) << second.err;
+  EXPECT_EQ(second.err, "vokstandin: another server already serves VOK.App at " +
+                            runtime_.rendezvous() +
+                            "/VOK.App.sock; to run two at once, leave out --shared-socket: each "
+                            "run is then served at a socket of its own, which only its plug-in "
+                            "is told of\n");
+  EXPECT_FALSE(fs::exists(out()));
+}
+
 // SIGINT, SIGTERM or SIGHUP to vokstandin stop the plug-in and end the run
 // in order: what it did is written as a result of an interrupted run, and
 // the socket is gone.
@@ -340,6 +360,15 @@ TEST_F(VokstandinTest, BadScenariosAreNamedWithTheirPlaceAndNothingIsWritten) {
   }
 }
 
+// A plug-in named without a folder is the program of that name in the
+// current folder, as a user who names the program beside them expects.
+TEST_F(VokstandinTest, RunFindsABareNameInTheCurrentFolder) {
+  fs::copy_file(PROBE_CLIENT_PATH, runtime_.path() + "/probe");
+  const ProcessResult run = Vokstandin({"run", scenario(), "--plugin", "probe", "--out", out()});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_TRUE(fs::exists(out()));
+}
+
 TEST_F(VokstandinTest, CheckAcceptsAGoodScenario) {
   const std::string path = scenario();
   const ProcessResult check = Vokstandin({"check", path});
@@ -349,6 +378,8 @@ TEST_F(VokstandinTest, CheckAcceptsAGoodScenario) {
 
 TEST_F(VokstandinTest, RunRefusesWhatItCannotDo) {
   const std::string path = scenario();
+  const std::string not_executable = Write("plugin.txt", "not a program");
+  fs::permissions(not_executable, fs::perms::owner_read | fs::perms::owner_write);
   const struct {
     const char* name;
     std::vector<std::string> args;
@@ -363,6 +394,29 @@ TEST_F(VokstandinTest, RunRefusesWhatItCannotDo) {
        {"run", path, "--plugin", PROBE_CLIENT_PATH, "--out", runtime_.path()},
        2,
        "vokstandin: cannot write the result '" + runtime_.path() + "': Is a directory\n"},
+      {"a result in a folder that is not there",
+       {"run", path, "--plugin", PROBE_CLIENT_PATH, "--out", runtime_.path() + "/gone/out.json"},
+       2,
+       "vokstandin: cannot write the result '" + runtime_.path() +
+           "/gone/out.json': there is no folder " + runtime_.path() + "/gone\n"},
+      {"a result below a file",
+       {"run", path, "--plugin", PROBE_CLIENT_PATH, "--out", path + "/out.json"},
+       2,
+       "': " + path + " is not a folder\n"},
+      {"a picture in a folder that is not there",
+       {"run", path, "--plugin", PROBE_CLIENT_PATH, "--out", out(), "--svg", "/nonexistent/x.svg"},
+       2,
+       "vokstandin: cannot write the picture '/nonexistent/x.svg': there is no folder "
+       "/nonexistent\n"},
+      {"a plug-in without its run bit",
+       {"run", path, "--plugin", not_executable, "--out", out()},
+       2,
+       "vokstandin: cannot start the plug-in '" + not_executable + "': not an executable file\n"},
+      {"a bare name that is nowhere",
+       {"run", path, "--plugin", "no-such-plugin-anywhere", "--out", out()},
+       2,
+       "vokstandin: cannot start the plug-in 'no-such-plugin-anywhere': there is no such program "
+       "in the current folder or on PATH\n"},
       {"a folder as the plug-in",
        {"run", path, "--plugin", runtime_.path(), "--out", out()},
        2,
