@@ -1,8 +1,12 @@
-# Windows packaging: the version resource of Twinfold.exe and a zip (CPack)
-# holding Twinfold.exe and INSTALL.txt, and the recorder for a run that went
-# wrong (recorder/vokrecord.exe and vokrecord_proxy.dll beside it). `cpack` in the build folder makes
-# Twinfold-<version>-win64.zip.
+# Installing and packaging. Native: `cmake --install` puts Twinfold and
+# vokstandin in the prefix's bin/. Windows: the version resource of
+# Twinfold.exe; `cmake --install` puts Twinfold.exe and INSTALL.txt in the
+# prefix itself and the recorder for a run that went wrong in recorder/
+# (vokrecord.exe and vokrecord_proxy.dll), and a zip (CPack) holds the same;
+# `cpack` in the build folder makes Twinfold-<version>-win64.zip.
 if(NOT WIN32)
+  include(GNUInstallDirs)
+  install(TARGETS Twinfold vokstandin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   return()
 endif()
 enable_language(RC)

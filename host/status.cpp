@@ -94,15 +94,19 @@ void RaiseFailure(const Failure& failure) {
   RaiseStatus(failure.status, failure.description);
 }
 
-Failure FailureOf(std::exception_ptr raised) {
+Failure FailureOf(std::exception_ptr raised) noexcept {
   try {
-    std::rethrow_exception(raised);
-  } catch (const platform::EOleSysError& e) {
-    return {FailureKind::Status, e.status(), e.message()};
-  } catch (const std::exception& e) {
-    return {FailureKind::Exception, 0, e.what()};
+    try {
+      std::rethrow_exception(raised);
+    } catch (const platform::EOleSysError& e) {
+      return {FailureKind::Status, e.status(), e.message()};
+    } catch (const std::exception& e) {
+      return {FailureKind::Exception, 0, e.what()};
+    } catch (...) {
+      return {FailureKind::Exception, 0, "Unknown failure of the host"};
+    }
   } catch (...) {
-    return {FailureKind::Exception, 0, "Unknown failure of the host"};
+    return {FailureKind::Status, kStatusOutOfMemory, {}};  // no room for the text
   }
 }
 

@@ -69,7 +69,9 @@ Failure StatusFailure(std::int32_t status, std::string description);
 
 // What a server answers when serving a call raised: an EOleSysError is its
 // status and text; any other error, and any other exception, is the host's
-// exception with the error's message.
-Failure FailureOf(std::exception_ptr raised);
+// exception with the error's message. Raises nothing, so that a server's
+// last catch can answer with it: with no room for the text, the answer is
+// the status E_OUTOFMEMORY.
+Failure FailureOf(std::exception_ptr raised) noexcept;
 
 }  // namespace host

@@ -1,14 +1,13 @@
 // Message boxes: the program's only way of talking to the user.
 // On Windows a MessageBoxW with no owner window. On POSIX a block on
 // standard error in the form of FormatMessageBlock, which the stand-in
-// host's `run` reads back as a message.
+// host's `run` reads back as a message (platform/message_block_reader.h).
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace platform {
 
@@ -45,9 +44,5 @@ struct ShownMessage {
 // MB_SYSTEMMODAL, MB_TASKMODAL), joined by " | "; bits without a name as one
 // hexadecimal term ("0xFFFFFFFF").
 std::string FormatMessageBlock(const ShownMessage& message);
-
-// Splits a captured standard error into the message blocks it holds and
-// the other text (appended to `rest`, line by line, as it came).
-std::vector<ShownMessage> ParseMessageBlocks(std::string_view captured, std::string* rest);
 
 }  // namespace platform

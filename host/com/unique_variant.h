@@ -1,5 +1,8 @@
-// UniqueVariant: owns one VARIANT and clears it (releasing a BSTR or an
-// interface it holds) when it goes or is reset. Bstr owns one BSTR.
+// The owners of the automation types' resources: UniqueVariant owns one
+// VARIANT and clears it (releasing a BSTR or an interface it holds) when it
+// goes or is reset; UniqueSafeArray owns one SAFEARRAY and destroys it;
+// SafeArrayData holds an array's data accessed for as long as it lives;
+// Bstr owns one BSTR.
 #pragma once
 
 #include <string>
@@ -31,6 +34,44 @@ class UniqueVariant {
 
  private:
   VARIANT v_;
+};
+
+class UniqueSafeArray {
+ public:
+  explicit UniqueSafeArray(SAFEARRAY* array) : array_(array) {}
+  ~UniqueSafeArray() {
+    if (array_) SafeArrayDestroy(array_);
+  }
+  UniqueSafeArray(const UniqueSafeArray&) = delete;
+  UniqueSafeArray& operator=(const UniqueSafeArray&) = delete;
+
+  SAFEARRAY* get() const { return array_; }
+  // Hands the array over; this one is left holding none.
+  SAFEARRAY* release() { return std::exchange(array_, nullptr); }
+
+ private:
+  SAFEARRAY* array_;
+};
+
+// The data of an array, accessed (SafeArrayAccessData) on construction and
+// given back (SafeArrayUnaccessData) on destruction; data() is null when
+// the access failed.
+class SafeArrayData {
+ public:
+  explicit SafeArrayData(SAFEARRAY* array) : array_(array) {
+    if (FAILED(SafeArrayAccessData(array_, &data_))) data_ = nullptr;
+  }
+  ~SafeArrayData() {
+    if (data_) SafeArrayUnaccessData(array_);
+  }
+  SafeArrayData(const SafeArrayData&) = delete;
+  SafeArrayData& operator=(const SafeArrayData&) = delete;
+
+  const void* data() const { return data_; }
+
+ private:
+  SAFEARRAY* array_;
+  void* data_ = nullptr;
 };
 
 class Bstr {

@@ -17,22 +17,18 @@ namespace {
 }
 
 // The host's own VARIANT, copied with the system's copy (a BSTR byte for
-// byte, host/com/unique_variant.h) and released with its clear.
+// byte, host/com/unique_variant.h).
 class ComValue : public NativeValue {
  public:
   explicit ComValue(const VARIANT& value) {
-    VariantInit(&value_);
-    const HRESULT status = CopyVariant(value_, value, true);
+    const HRESULT status = CopyVariant(*value_.get(), value, true);
     if (FAILED(status)) RaiseTypeConversion();
   }
-  ~ComValue() override { VariantClear(&value_); }
-  ComValue(const ComValue&) = delete;
-  ComValue& operator=(const ComValue&) = delete;
 
-  const VARIANT& value() const { return value_; }
+  const VARIANT& value() const { return *value_.get(); }
 
  private:
-  VARIANT value_;
+  UniqueVariant value_;
 };
 
 // What SafeArrayPutElement takes for an element held in `cell`: the
@@ -57,23 +53,18 @@ void* ElementOf(VARTYPE element, VARIANT& cell) {
 SAFEARRAY* NewArray(const Variant& value, ObjectBridge& bridge) {
   const VARTYPE element = ToVarType(value.element_type());
   const std::vector<Variant>& elements = value.elements();
-  SAFEARRAY* array = SafeArrayCreateVector(element, 0, static_cast<ULONG>(elements.size()));
-  if (!array) RaiseTypeConversion();
+  UniqueSafeArray array(
+      SafeArrayCreateVector(element, 0, static_cast<ULONG>(elements.size())));
+  if (!array.get()) RaiseTypeConversion();
   for (LONG i = 0; i < static_cast<LONG>(elements.size()); ++i) {
     UniqueVariant cell;
-    try {
-      ToVariant(elements[i], bridge, *cell.get());
-      if (element != VT_VARIANT && cell->vt != element) RaiseTypeConversion();
-    } catch (...) {
-      SafeArrayDestroy(array);
-      throw;
-    }
-    if (FAILED(SafeArrayPutElement(array, &i, ElementOf(element, *cell.get())))) {
-      SafeArrayDestroy(array);
+    ToVariant(elements[i], bridge, *cell.get());
+    if (element != VT_VARIANT && cell->vt != element) RaiseTypeConversion();
+    if (FAILED(SafeArrayPutElement(array.get(), &i, ElementOf(element, *cell.get())))) {
       RaiseTypeConversion();
     }
   }
-  return array;
+  return array.release();
 }
 
 }  // namespace
@@ -259,24 +250,18 @@ Variant FromArray(const SAFEARRAY* array, VARTYPE element, ObjectBridge& bridge)
       FAILED(SafeArrayGetUBound(a, 1, &upper)) || lower != 0) {
     RaiseTypeConversion();
   }
-  void* data = nullptr;
-  if (FAILED(SafeArrayAccessData(a, &data))) RaiseTypeConversion();
+  const SafeArrayData data(a);
+  if (!data.data()) RaiseTypeConversion();
   std::vector<Variant> elements;
-  try {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    const UINT size = SafeArrayGetElemsize(a);
-    for (LONG i = 0; i <= upper; ++i) {
-      const void* at = bytes + static_cast<std::size_t>(i) * size;
-      elements.push_back(element == VT_VARIANT
-                             ? FromVariant(*static_cast<const VARIANT*>(at), bridge)
-                             : FromData(element, at, bridge));
-      if (elements.back().IsArray()) RaiseTypeConversion();
-    }
-  } catch (...) {
-    SafeArrayUnaccessData(a);
-    throw;
+  const auto* bytes = static_cast<const unsigned char*>(data.data());
+  const UINT size = SafeArrayGetElemsize(a);
+  for (LONG i = 0; i <= upper; ++i) {
+    const void* at = bytes + static_cast<std::size_t>(i) * size;
+    elements.push_back(element == VT_VARIANT
+                           ? FromVariant(*static_cast<const VARIANT*>(at), bridge)
+                           : FromData(element, at, bridge));
+    if (elements.back().IsArray()) RaiseTypeConversion();
   }
-  SafeArrayUnaccessData(a);
   return Variant::Array(static_cast<VarType>(element), std::move(elements));
 }
 

@@ -74,8 +74,11 @@ std::uint32_t IconType(HWND box) {
 struct Search {
   DWORD process_id;
   std::vector<HWND> boxes;
+  bool complete = true;  // false when a box could not be noted
 };
 
+// Called by EnumWindows, which no exception may cross: a box that cannot be
+// noted ends the search incomplete.
 BOOL CALLBACK VisitWindow(HWND window, LPARAM data) {
   Search& search = *reinterpret_cast<Search*>(data);
   DWORD owner = 0;
@@ -83,7 +86,13 @@ BOOL CALLBACK VisitWindow(HWND window, LPARAM data) {
   if (owner != search.process_id || !IsWindowVisible(window)) return TRUE;
   wchar_t class_name[16] = {};
   GetClassNameW(window, class_name, 16);
-  if (std::wstring_view(class_name) == L"#32770") search.boxes.push_back(window);
+  if (std::wstring_view(class_name) != L"#32770") return TRUE;
+  try {
+    search.boxes.push_back(window);
+  } catch (...) {
+    search.complete = false;
+    return FALSE;
+  }
   return TRUE;
 }
 
@@ -123,6 +132,7 @@ void BoxWatcher::Watch() {
 void BoxWatcher::Sweep() {
   Search search{process_id_, {}};
   EnumWindows(VisitWindow, reinterpret_cast<LPARAM>(&search));
+  if (!search.complete) return;  // the next sweep looks again
   std::set<HWND> open(search.boxes.begin(), search.boxes.end());
   std::lock_guard lock(mutex_);
   // A box that has gone may leave its handle to a later one.

@@ -7,6 +7,7 @@
 #include "host/com/com_status.h"
 #include "platform/windows/unique_handles.h"
 #include "platform/windows/wide_text.h"
+#include "standin/com_server/com_guard.h"
 #include "standin/com_server/dual_object.h"
 #include "standin/com_server/server_dispatch.h"
 #include "standin/com_server/single_interface_object.h"
@@ -31,8 +32,10 @@ class ClassFactory final : public SingleInterfaceObject<IClassFactory, IID_IClas
     if (!out) return E_POINTER;
     *out = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
-    auto dispatch = host::com::ComPtr<IDispatch>::Adopt(Serve(object_, kind_));
-    return dispatch->QueryInterface(iid, out);
+    return Guarded([&] {
+      auto dispatch = host::com::ComPtr<IDispatch>::Adopt(Serve(object_, kind_));
+      return dispatch->QueryInterface(iid, out);
+    });
   }
   HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
 

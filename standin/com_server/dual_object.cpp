@@ -17,6 +17,7 @@
 #include "host/com/unique_variant.h"
 #include "host/status.h"
 #include "platform/windows/wide_text.h"
+#include "standin/com_server/com_guard.h"
 #include "standin/com_server/server_dispatch.h"
 #include "standin/objects/host_object.h"
 #include "vok_automation.h"
@@ -185,15 +186,20 @@ class Dual : public Interface, public ISupportErrorInfo, public ServedObject {
   // declares none (--no-types, or members that come and go), none.
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
     if (!count) return E_POINTER;
-    *count = object_->DeclaredType().empty() ? 0 : 1;
-    return S_OK;
+    *count = 0;
+    return Guarded([&] {
+      *count = object_->DeclaredType().empty() ? 0 : 1;
+      return S_OK;
+    });
   }
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID, ITypeInfo** info) override {
     if (!info) return E_POINTER;
     *info = nullptr;
-    if (index != 0 || object_->DeclaredType().empty()) return DISP_E_BADINDEX;
-    *info = ComPtr<ITypeInfo>::Share(types_.dispatch.get()).release();
-    return S_OK;
+    return Guarded([&] {
+      if (index != 0 || object_->DeclaredType().empty()) return DISP_E_BADINDEX;
+      *info = ComPtr<ITypeInfo>::Share(types_.dispatch.get()).release();
+      return S_OK;
+    });
   }
 
   // The host object's own look-up first, which counts the look-up and

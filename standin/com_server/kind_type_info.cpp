@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/windows/wide_text.h"
+#include "standin/com_server/com_guard.h"
 
 namespace standin::com {
 namespace {
@@ -48,11 +49,15 @@ class TypeInfo final : public ITypeInfo {
   HRESULT STDMETHODCALLTYPE GetDocumentation(MEMBERID member, BSTR* name, BSTR* doc,
                                              DWORD* help_context, BSTR* help_file) override {
     if (member != MEMBERID_NIL) return TYPE_E_ELEMENTNOTFOUND;
-    if (name) *name = SysAllocString(platform::windows::Widen(kind_).c_str());
     if (doc) *doc = nullptr;
     if (help_context) *help_context = 0;
     if (help_file) *help_file = nullptr;
-    return S_OK;
+    if (!name) return S_OK;
+    *name = nullptr;
+    return Guarded([&] {
+      *name = SysAllocString(platform::windows::Widen(kind_).c_str());
+      return *name ? S_OK : E_OUTOFMEMORY;
+    });
   }
 
   // Nothing is described member by member.

@@ -14,6 +14,7 @@
 #include "host/status.h"
 #include "platform/error.h"
 #include "platform/windows/wide_text.h"
+#include "standin/com_server/com_guard.h"
 #include "standin/com_server/dual_object.h"
 #include "standin/com_server/kind_type_info.h"
 #include "standin/com_server/single_interface_object.h"
@@ -183,6 +184,32 @@ IdentityMap& Identities(DispatchKind kind) {
   return kind == DispatchKind::System ? system : own;
 }
 
+// The COM object of `object` in `identities`, with one more reference; else
+// the one that `make` gives (nullptr: none), entered. The entry is made
+// before the object and filled after it, so that an object that cannot be
+// made leaves no entry behind.
+template <class Make>
+IDispatch* Enter(IdentityMap& identities, const host::ObjectRef& object, Make make) {
+  const auto [entry, fresh] = identities.try_emplace(object.get(), nullptr);
+  if (!fresh) {
+    entry->second->AddRef();
+    return entry->second;
+  }
+  IDispatch* made = nullptr;
+  try {
+    made = make();
+  } catch (...) {
+    identities.erase(entry);
+    throw;
+  }
+  if (made) {
+    entry->second = made;
+  } else {
+    identities.erase(entry);
+  }
+  return made;
+}
+
 }  // namespace
 
 // {5C2F4B1E-9D3A-4E7B-8A61-2F0D94C37E15}
@@ -195,25 +222,12 @@ void ServeResultsThrough(DispatchKind kind) { TheBridge().results_kind = kind; }
 
 IDispatch* Serve(host::ObjectRef object, DispatchKind kind) {
   std::lock_guard lock(IdentityMutex());
-  IDispatch*& known = Identities(kind)[object.get()];
-  if (known) {
-    known->AddRef();
-    return known;
+  if (kind == DispatchKind::System) {
+    IDispatch* dual = Enter(Identities(kind), object, [&] { return MakeDualObject(object); });
+    if (dual) return dual;
   }
-  IDispatch* made = kind == DispatchKind::System ? MakeDualObject(object) : nullptr;
-  if (!made) {
-    kind = DispatchKind::Own;
-    IDispatch*& own = Identities(kind)[object.get()];
-    if (own) {
-      own->AddRef();
-      return own;
-    }
-    made = ServerDispatch::Create(std::move(object));
-    own = made;
-    return made;
-  }
-  known = made;
-  return made;
+  return Enter(Identities(DispatchKind::Own), object,
+               [&] { return static_cast<IDispatch*>(ServerDispatch::Create(object)); });
 }
 
 ULONG ReleaseServed(std::atomic<ULONG>& references, const host::Dispatch* object,
@@ -298,17 +312,22 @@ ULONG ServerDispatch::Release() {
 // Where the host declares the object's type, one description of the kind.
 HRESULT ServerDispatch::GetTypeInfoCount(UINT* count) {
   if (!count) return E_POINTER;
-  *count = object_->DeclaredType().empty() ? 0 : 1;
-  return S_OK;
+  *count = 0;
+  return Guarded([&] {
+    *count = object_->DeclaredType().empty() ? 0 : 1;
+    return S_OK;
+  });
 }
 
 HRESULT ServerDispatch::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
   if (!info) return E_POINTER;
   *info = nullptr;
-  const std::string type = object_->DeclaredType();
-  if (index != 0 || type.empty()) return DISP_E_BADINDEX;
-  *info = KindTypeInfo(type);
-  return S_OK;
+  return Guarded([&] {
+    const std::string type = object_->DeclaredType();
+    if (index != 0 || type.empty()) return DISP_E_BADINDEX;
+    *info = KindTypeInfo(type);
+    return S_OK;
+  });
 }
 
 HRESULT ServerDispatch::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {

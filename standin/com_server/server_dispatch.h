@@ -29,7 +29,8 @@ enum class DispatchKind { System, Own };
 // The COM object of a host object, made if it has none, with one more
 // reference, which the caller owns. The system's dispatch serves the
 // stand-in's objects of the six declared kinds; any other object is served
-// by the own dispatch.
+// by the own dispatch. Raises std::bad_alloc, and then leaves the objects
+// served as they were.
 IDispatch* Serve(host::ObjectRef object, DispatchKind kind);
 
 // The kind of dispatch of the objects that the server's bridge hands out

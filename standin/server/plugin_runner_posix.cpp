@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "host/wire/unique_fd.h"
+#include "platform/message_block_reader.h"
 #include "standin/server/plugin_runner.h"
 #include "standin/server/socket_server.h"
 

@@ -175,6 +175,7 @@ struct SocketServer::Impl {
     }
 
     std::size_t pending() const { return output.size() - sent; }
+    std::size_t unhandled() const { return input.size() - handled; }
     struct Held {
       host::ObjectRef object;
       std::uint32_t sent = 0;  // times sent and not yet given back
@@ -182,7 +183,8 @@ struct SocketServer::Impl {
 
     Impl& server;
     UniqueFd fd;
-    std::string input;   // what has arrived and is not handled yet
+    std::string input;   // what has arrived; that before `handled` is done with
+    std::size_t handled = 0;
     std::string output;  // replies; those before `sent` have gone
     std::size_t sent = 0;
     std::size_t counted = 0;  // the part of `held` that is this connection's
@@ -460,7 +462,7 @@ struct SocketServer::Impl {
 
   // Counts what a connection holds now into `held`.
   void Recount(Connection& connection) {
-    const std::size_t now = connection.input.size() + connection.pending();
+    const std::size_t now = connection.unhandled() + connection.pending();
     held = held - connection.counted + now;
     connection.counted = now;
   }
@@ -470,6 +472,7 @@ struct SocketServer::Impl {
   void Drop(Connection& connection) {
     connection.closing = true;
     std::string().swap(connection.input);
+    connection.handled = 0;
     std::string().swap(connection.output);
     connection.sent = 0;
     Recount(connection);
@@ -649,9 +652,9 @@ struct SocketServer::Impl {
   // kMessagesPerTurn of them. Whether more wait is kept for the next
   // round, and a message begun and not whole must be whole in time.
   void HandleWholeMessages(Connection& connection) {
-    std::size_t at = 0;
+    std::size_t at = connection.handled;
     try {
-      for (int handled = 0; handled < kMessagesPerTurn && !connection.closing; ++handled) {
+      for (int turn = 0; turn < kMessagesPerTurn && !connection.closing; ++turn) {
         const std::string_view rest = std::string_view(connection.input).substr(at);
         const std::size_t size = WholeMessage(rest);
         if (size == 0) break;
@@ -667,13 +670,24 @@ struct SocketServer::Impl {
     }
     // A dropped connection has let go of its input already.
     if (connection.closing) return;
-    connection.input.erase(0, at);
+    // Handled messages leave the buffer when it is all handled, or once
+    // they are its larger part: not one by one, which would move what is
+    // left for every message.
+    const bool begun = at > connection.handled;
+    connection.handled = at;
+    if (connection.handled == connection.input.size()) {
+      connection.input.clear();
+      connection.handled = 0;
+    } else if (connection.handled > kReadChunk && connection.handled > connection.unhandled()) {
+      connection.input.erase(0, connection.handled);
+      connection.handled = 0;
+    }
     ReleaseIfLarge(connection.input);
     Recount(connection);
     if (!connection.connected) return;  // the handshake's own time runs on
-    if (connection.input.empty() || connection.ready) {
+    if (connection.unhandled() == 0 || connection.ready) {
       connection.deadline = kNever;
-    } else if (at > 0 || connection.deadline == kNever) {
+    } else if (begun || connection.deadline == kNever) {
       connection.deadline = Clock::now() + options.message_timeout;  // a message begun
     }
   }

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "host/utf16_text.h"
-#include "platform/message_box.h"
+#include "platform/message_block_reader.h"
 #include "standin/files/json_text.h"
 #include "standin/files/scenario_json.h"
 #include "standin/model/model.h"

@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "host/wire/rendezvous.h"
-#include "platform/message_box.h"
+#include "platform/message_block_reader.h"
 #include "standin/files/scenario_json.h"
 #include "standin/server/socket_server.h"
 #include "standin/session.h"

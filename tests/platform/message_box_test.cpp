@@ -1,4 +1,4 @@
-#include "platform/message_box.h"
+#include "platform/message_block_reader.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -37,11 +37,12 @@ json ReadJson(const std::wstring& path) {
 
 // vokstandin.exe run SCENARIO --plugin PLUGIN --out RESULT: the result.
 json RunUnderVokstandin(const windows_test::RecordedRunFiles& files, const std::wstring& plugin,
-                        const std::wstring& result) {
+                        const std::wstring& result, const std::string& dispatch) {
   DeleteFileW(result.c_str());
   std::wstring command = L"\"" + files.vokstandin + L"\" run \"" +
                          windows_test::WinePath(render_test::ExamplePath("sample_level.json")) +
-                         L"\" --plugin \"" + plugin + L"\" --out \"" + result + L"\"";
+                         L"\" --plugin \"" + plugin + L"\" --out \"" + result + L"\" --dispatch " +
+                         platform::windows::Widen(dispatch);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
@@ -60,17 +61,22 @@ json WithoutResultAsked(json trace) {
   return trace;
 }
 
-TEST(Recorder, RecordsARunThatGoesAsWithoutItAndReplaysToTheSameTrace) {
+// Through both of the stand-in's dispatches: the system's, which answers
+// type information from the type library, and the stand-in's own.
+class Recorder : public testing::TestWithParam<std::string> {};
+
+TEST_P(Recorder, RecordsARunThatGoesAsWithoutItAndReplaysToTheSameTrace) {
   const windows_test::RecordedRunFiles files;
   DeleteFileW(files.recording.c_str());
   DeleteFileW(files.report.c_str());
   const std::wstring folder = files.report.substr(0, files.report.find_last_of(L'\\') + 1);
 
-  const json direct = RunUnderVokstandin(files, files.twinfold, folder + L"twinfold-direct.json");
+  const json direct =
+      RunUnderVokstandin(files, files.twinfold, folder + L"twinfold-direct.json", GetParam());
   ASSERT_TRUE(direct.is_object());
   ASSERT_EQ(direct.at("exit_code"), 0);
-  const json recorded =
-      RunUnderVokstandin(files, files.recorded_plugin, folder + L"twinfold-recorded.json");
+  const json recorded = RunUnderVokstandin(files, files.recorded_plugin,
+                                           folder + L"twinfold-recorded.json", GetParam());
   ASSERT_TRUE(recorded.is_object());
   const json report = ReadJson(files.report);
   ASSERT_TRUE(report.is_object()) << "no report from the recorded plug-in";
@@ -116,5 +122,8 @@ TEST(Recorder, RecordsARunThatGoesAsWithoutItAndReplaysToTheSameTrace) {
   for (std::size_t i = 0; i < replayed.at("messages").size(); ++i)
     EXPECT_EQ(replayed["messages"][i].at("text"), direct["messages"][i].at("text"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Dispatches, Recorder, testing::Values("system", "own"),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace

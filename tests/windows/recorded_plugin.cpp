@@ -13,7 +13,9 @@
 // It writes what it saw (the registry after each step, the boxes, the exit
 // codes) as JSON to REPORT and exits with Twinfold's exit code. A plug-in is
 // started with no arguments: the paths are this build's and the files are
-// in the temporary folder (RecordedRunFiles).
+// in the temporary folder (RecordedRunFiles). TWINFOLD_RECORDED_PROGRAM
+// names another plug-in program to run in Twinfold's place (the COM
+// benchmark's, for the recorder's cost).
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -118,7 +120,9 @@ int wmain() {
           *Read(HKEY_CURRENT_USER, kProgIdClass, nullptr));
   }
 
-  const Ended twinfold = Run(files.twinfold, L"", true);
+  std::wstring program = files.twinfold;
+  if (const wchar_t* other = _wgetenv(L"TWINFOLD_RECORDED_PROGRAM")) program = other;
+  const Ended twinfold = Run(program, L"", true);
   report["twinfold_ended"] = twinfold.ended;
   report["twinfold_exit"] = twinfold.exit_code;
   report["messages"] = json::array();
