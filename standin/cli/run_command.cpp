@@ -93,22 +93,16 @@ int Run(const RunOptions& options) {
   standin::Scenario scenario = LoadScenarioFile(options.scenario);
   const std::string out = options.out.empty() ? DefaultResultPath(options.scenario) : options.out;
   if (SameFile(out, options.scenario)) {
-    throw CommandError(kExitBadInput, "the result " + out + " would overwrite the scenario");
+    throw Error(Error::Kind::BadInput, "the result " + out + " would overwrite the scenario");
   }
   // Everything the run needs is there before anything is served: after the
   // run, a result that cannot be written is lost.
   CheckWritable(out, "the result");
   if (!options.svg.empty()) CheckWritable(options.svg, "the picture");
-  std::string plugin;
-  try {
-    plugin = standin::FindPluginProgram(options.plugin);
-  } catch (const standin::RunError& e) {
-    throw CommandError(kExitBadInput, e.what());
-  }
+  const std::string plugin = standin::FindPluginProgram(options.plugin);
   if (options.shared_socket) {
     if (const std::string busy = standin::SharedSocketInUse(); !busy.empty()) {
-      throw CommandError(kExitBadInput,
-                         std::string("another server already serves ") + standin::kHostProgId +
+      throw Error(Error::Kind::BadInput, std::string("another server already serves ") + standin::kHostProgId +
                              " at " + busy +
                              "; to run two at once, leave out --shared-socket: each run is "
                              "then served at a socket of its own, which only its plug-in is "
@@ -117,8 +111,7 @@ int Run(const RunOptions& options) {
   }
 #ifndef _WIN32
   if (options.dispatch == standin::HostDispatch::System) {
-    throw CommandError(kExitBadInput,
-                       "--dispatch system: the system's dispatch is COM's, on Windows only; here "
+    throw Error(Error::Kind::BadInput, "--dispatch system: the system's dispatch is COM's, on Windows only; here "
                        "the host is served over the local socket through its own");
   }
 #endif
@@ -127,16 +120,11 @@ int Run(const RunOptions& options) {
   standin::Session session(std::move(scenario));
   session.DeclareTypes(!options.no_types);
   std::cerr << "vokstandin: serving " << standin::kHostProgId << " for " << options.plugin << '\n';
-  standin::RunOutcome outcome;
   const auto started = std::chrono::steady_clock::now();
-  try {
-    outcome = standin::RunPluginProgram(
-        session.App(), plugin, std::chrono::seconds(timeout_seconds),
-        options.shared_socket ? standin::Rendezvous::Shared : standin::Rendezvous::OfTheRun,
-        options.dispatch);
-  } catch (const standin::RunError& e) {
-    throw CommandError(kExitRunFailed, e.what());
-  }
+  const standin::RunOutcome outcome = standin::RunPluginProgram(
+      session.App(), plugin, std::chrono::seconds(timeout_seconds),
+      options.shared_socket ? standin::Rendezvous::Shared : standin::Rendezvous::OfTheRun,
+      options.dispatch);
 
   if (outcome.exit_code) {
     std::cerr << "vokstandin: " << options.plugin << " exited with code " << *outcome.exit_code

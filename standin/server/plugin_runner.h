@@ -8,12 +8,12 @@
 
 #include <chrono>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "host/variant.h"
 #include "platform/message_box.h"
+#include "standin/model/error.h"
 
 namespace standin {
 
@@ -40,13 +40,6 @@ enum class Rendezvous {
   Shared,
 };
 
-// The run cannot take place: the host object cannot be served, or the
-// program cannot be started.
-class RunError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 // Which IDispatch serves the host's objects through COM: the system's,
 // carried out from the stand-in's type library as a real automation server
 // does (strict about invoke flags and by-reference types), or the
@@ -64,9 +57,11 @@ inline constexpr HostDispatch kDefaultDispatch = HostDispatch::Own;
 // are passed on to this process's standard error. On POSIX, SIGINT, SIGTERM
 // and SIGHUP are held back while it runs: one of them stops the program
 // and ends the run in order, its socket removed; they then stay held back
-// for the rest of the process, so that its result can be written whole. COM has one place for
-// every host and no signals: there `rendezvous` is not used. Raises
-// RunError, also for the system's dispatch where there is none.
+// for the rest of the process, so that its result can be written whole. COM
+// has one place for every host and no signals: there `rendezvous` is not
+// used. Raises Error: NotServed when the host object cannot be served,
+// NotRun when the program cannot be started (or for the system's dispatch
+// where there is none).
 RunOutcome RunPluginProgram(host::ObjectRef app, const std::string& program,
                             std::chrono::seconds timeout,
                             Rendezvous rendezvous = Rendezvous::OfTheRun,

@@ -149,7 +149,7 @@ class RunRendezvous {
     const std::string base = runtime != nullptr && runtime[0] == '/' ? runtime : "/tmp";
     std::string pattern = base + "/vokstandin-run-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) {
-      throw RunError("Cannot make the run's own directory in " + base + ": " +
+      throw Error(Error::Kind::NotRun, "Cannot make the run's own directory in " + base + ": " +
                      std::strerror(errno) + ".");
     }
     directory_ = pattern;
@@ -273,7 +273,7 @@ pid_t Spawn(const std::string& program, int stderr_fd, const std::vector<std::st
   const int rc = ::posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv, env.data());
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) throw RunError("Cannot start " + program + ": " + std::strerror(rc) + ".");
+  if (rc != 0) throw Error(Error::Kind::NotRun, "Cannot start " + program + ": " + std::strerror(rc) + ".");
   return pid;
 }
 
@@ -283,7 +283,7 @@ RunOutcome RunPluginProgram(host::ObjectRef app, const std::string& program,
                             std::chrono::seconds timeout, Rendezvous rendezvous,
                             HostDispatch dispatch) {
   if (dispatch == HostDispatch::System) {
-    throw RunError("the system's dispatch is COM's: there is none here (--dispatch own)");
+    throw Error(Error::Kind::NotRun, "the system's dispatch is COM's: there is none here (--dispatch own)");
   }
   std::optional<RunRendezvous> own;
   ServerOptions options;
@@ -292,16 +292,12 @@ RunOutcome RunPluginProgram(host::ObjectRef app, const std::string& program,
     options.directory = own->socket_directory();
   }
   std::optional<SocketServer> server;
-  try {
-    server.emplace(kHostProgId, std::move(app), options);
-  } catch (const ServerError& e) {
-    throw RunError(e.what());
-  }
+  server.emplace(kHostProgId, std::move(app), options);
   HeldSignals signals;
 
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) {
-    throw RunError(std::string("Cannot make a pipe: ") + std::strerror(errno) + ".");
+    throw Error(Error::Kind::NotRun, std::string("Cannot make a pipe: ") + std::strerror(errno) + ".");
   }
   UniqueFd read_end(ends[0]);
   UniqueFd write_end(ends[1]);
@@ -351,7 +347,7 @@ RunOutcome RunPluginProgram(host::ObjectRef app, const std::string& program,
   outcome.messages =
       platform::ParseMessageBlocks(collector.Finish(ended + kLingerAfterExit), &rest);
   std::cerr << rest << std::flush;
-  if (serve_failure) throw RunError(*serve_failure);
+  if (serve_failure) throw Error(Error::Kind::NotRun, *serve_failure);
   outcome.exit_code = end.exit_code;
   outcome.failure = end.failure;
   outcome.interrupted_by = end.interrupted_by;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "standin/files/scenario_error.h"
+#include "standin/model/error.h"
 #include "standin/files/scenario_json.h"
 #include "standin/replay/replay.h"
 #include "tests/faults/sweep.h"
@@ -222,7 +222,7 @@ TEST_P(BadRecordingTest, IsRefusedWithItsPlace) {
   try {
     standin::LoadRecordedRun(path);
     FAIL() << "accepted";
-  } catch (const standin::ScenarioError& e) {
+  } catch (const standin::Error& e) {
     EXPECT_NE(e.where().find(GetParam().where), std::string::npos) << e.where();
     if (GetParam().where.starts_with("line")) {
       EXPECT_TRUE(e.where().starts_with(GetParam().where));
