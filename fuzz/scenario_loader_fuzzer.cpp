@@ -1,5 +1,5 @@
 // The scenario loader, from the file's bytes on, as `vokstandin check`
-// reads a file. A file either is refused with a ScenarioError (with a
+// reads a file. A file either is refused with an Error of kind BadInput (with a
 // message) or gives a scenario that, written out and read again, is the
 // same scenario.
 #include <unistd.h>
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   standin::Scenario scenario;
   try {
     scenario = standin::LoadScenario(InputFile());
-  } catch (const standin::ScenarioError& e) {
+  } catch (const standin::Error& e) {
     Require(std::string(e.what()).size() > 0, "a refusal without a message");
     return 0;
   }
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   standin::Scenario again;
   try {
     again = standin::LoadScenario(InputFile());
-  } catch (const standin::ScenarioError& e) {
+  } catch (const standin::Error& e) {
     Require(false, std::string("a loaded scenario, written out, is refused: ") + e.what());
   }
   Require(standin::JsonText(standin::ScenarioToJson(again)) == written,

@@ -3,9 +3,10 @@
 // <name>_command.cpp, with one function that adds it to the application;
 // main.cpp lists those functions.
 //
-// A command reports a failure one way: it throws CommandError, with the text
-// that says what went wrong and why and the exit code it ends with; main
-// writes "vokstandin: <text>" on standard error and exits with that code.
+// A command reports a failure one way, as every part of the stand-in does:
+// it throws standin::Error, with the text that says what went wrong and
+// why; main writes "vokstandin: <text>" on standard error (and after it
+// the usage of a refused command line) and exits with ExitCode.
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -13,6 +14,8 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+
+#include "standin/model/error.h"
 
 namespace vokstandin {
 
@@ -33,23 +36,18 @@ inline constexpr const char* kExitCodesHelp =
     "  128 + N  run: interrupted by signal N (SIGINT, SIGTERM, SIGHUP), what it has written\n"
     "run passes on any other exit code of the plug-in.";
 
-class CommandError : public std::runtime_error {
- public:
-  // `usage`, when given, follows the text on lines of its own: the usage of
-  // a refused command line.
-  CommandError(int exit_code, const std::string& text, std::string usage = {})
-      : std::runtime_error(text), exit_code_(exit_code), usage_(std::move(usage)) {}
-  int exit_code() const { return exit_code_; }
-  const std::string& usage() const { return usage_; }
+using standin::Error;
 
- private:
-  int exit_code_;
-  std::string usage_;
-};
+// How a command that failed ends: 2 for a command line or file that cannot
+// be used (or what run needs that is missing), 3 for a run that did not
+// end in order.
+inline int ExitCode(const Error& error) {
+  return error.kind() == Error::Kind::BadInput ? kExitBadInput : kExitRunFailed;
+}
 
 struct Command {
   CLI::App* subcommand = nullptr;
-  std::function<int()> run;  // gives the exit code; raises CommandError
+  std::function<int()> run;  // gives the exit code; raises Error
 };
 
 }  // namespace vokstandin

@@ -53,12 +53,13 @@ int Main(int argc, char** argv) {
     names += (names.empty() ? "" : ", ") + command.subcommand->get_name();
   const std::string usage = UsageAfterError(app, "vokstandin");
   if (argc < 2) {
-    throw CommandError(kExitBadInput, "a command is required; the commands are " + names, usage);
+    throw Error(Error::Kind::BadInput, "a command is required; the commands are " + names, {},
+                usage);
   }
   if (const std::string unknown = UnknownCommand(argc, argv, commands, std::size(commands));
       !unknown.empty()) {
-    throw CommandError(kExitBadInput,
-                       "unknown command '" + unknown + "'; the commands are " + names, usage);
+    throw Error(Error::Kind::BadInput,
+                "unknown command '" + unknown + "'; the commands are " + names, {}, usage);
   }
   try {
     app.parse(argc, argv);
@@ -67,17 +68,16 @@ int Main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     for (const Command& command : commands) {
       if (command.subcommand->parsed()) {
-        throw CommandError(
-            kExitBadInput, e.what(),
+        throw Error(
+            Error::Kind::BadInput, e.what(), {},
             UsageAfterError(*command.subcommand, "vokstandin " + command.subcommand->get_name()));
       }
     }
     const std::string first = argv[1];
-    throw CommandError(kExitBadInput,
-                       first.rfind("--", 0) == 0 || first.size() == 2
+    throw Error(Error::Kind::BadInput, first.rfind("--", 0) == 0 || first.size() == 2
                            ? "unknown option '" + first + "'"
                            : std::string(e.what()),
-                       usage);
+                       {}, usage);
   }
   for (const Command& command : commands)
     if (command.subcommand->parsed()) return command.run();
@@ -89,12 +89,12 @@ int Main(int argc, char** argv) {
 int main(int argc, char** argv) {
   try {
     return Main(argc, argv);
-  } catch (const CommandError& e) {
+  } catch (const standin::Error& e) {
     // Errors quote files and command lines: shown escaped, and by their
     // start when huge; the usage that follows a refused command line as it
     // is.
     std::cerr << "vokstandin: " << standin::ShownText(e.what()) << '\n' << e.usage();
-    return e.exit_code();
+    return ExitCode(e);
   } catch (const std::exception& e) {
     // Whatever else stops a command stops its run.
     std::cerr << "vokstandin: " << standin::ShownText(e.what(), true) << '\n';

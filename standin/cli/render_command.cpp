@@ -23,8 +23,8 @@ using standin::render::RunRecord;
 RunRecord LoadRunFile(const std::string& path) {
   try {
     return standin::render::LoadRunRecord(path);
-  } catch (const standin::ScenarioError& e) {
-    throw CommandError(kExitBadInput, ScenarioErrorText(path, e));
+  } catch (const standin::Error& e) {
+    throw Error(Error::Kind::BadInput, ScenarioErrorText(path, e));
   }
 }
 

@@ -8,10 +8,10 @@
 
 namespace vokstandin {
 
-// The run. Raises CommandError (a bad file) naming what is wrong and where.
+// The run. Raises Error (BadInput) naming what is wrong and where.
 standin::render::RunRecord LoadRunFile(const std::string& path);
 
-// Draws the run and writes the picture. Raises CommandError (the run
+// Draws the run and writes the picture. Raises Error (NotRun: the run
 // failed) when the picture cannot be written.
 void WriteRunPicture(const standin::render::RunRecord& run, const std::string& svg_path);
 

@@ -33,15 +33,14 @@ int Replay(const ReplayOptions& options) {
   standin::RecordedRun run;
   try {
     run = standin::LoadRecordedRun(options.run);
-  } catch (const standin::ScenarioError& e) {
-    throw CommandError(kExitBadInput, ScenarioErrorText(options.run, e));
+  } catch (const standin::Error& e) {
+    throw Error(Error::Kind::BadInput, ScenarioErrorText(options.run, e));
   }
   if (std::error_code error; std::filesystem::equivalent(options.out, options.run, error)) {
-    throw CommandError(kExitBadInput, "the scenario " + options.out + " would overwrite the run");
+    throw Error(Error::Kind::BadInput, "the scenario " + options.out + " would overwrite the run");
   }
   if (std::error_code error; std::filesystem::is_directory(options.out, error)) {
-    throw CommandError(kExitBadInput,
-                       "cannot write the scenario '" + options.out +
+    throw Error(Error::Kind::BadInput, "cannot write the scenario '" + options.out +
                            "': " + std::make_error_code(std::errc::is_a_directory).message());
   }
   std::cerr << "vokstandin: replaying the " << run.calls.size() << " calls of " << options.run;

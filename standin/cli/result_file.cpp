@@ -25,7 +25,7 @@ std::filesystem::path TemporaryBeside(const std::filesystem::path& target) {
 void CheckWritable(const std::string& path, const std::string& what) {
   namespace fs = std::filesystem;
   const auto refuse = [&](const std::string& why) {
-    throw CommandError(kExitBadInput, "cannot write " + what + " '" + path + "': " + why);
+    throw Error(Error::Kind::BadInput, "cannot write " + what + " '" + path + "': " + why);
   };
   const fs::path target(path);
   const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
@@ -55,7 +55,7 @@ void WriteFileWhole(const std::string& path, const std::function<void(std::ostre
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     if (!out) {
-      throw CommandError(kExitRunFailed, "cannot write '" + path + "': " + std::strerror(errno));
+      throw Error(Error::Kind::NotRun, "cannot write '" + path + "': " + std::strerror(errno));
     }
     try {
       write(out);
@@ -69,7 +69,7 @@ void WriteFileWhole(const std::string& path, const std::function<void(std::ostre
     if (!out) {
       std::error_code ignored;
       fs::remove(temporary, ignored);
-      throw CommandError(kExitRunFailed, "cannot write '" + path + "': " + std::strerror(errno));
+      throw Error(Error::Kind::NotRun, "cannot write '" + path + "': " + std::strerror(errno));
     }
   }
   std::error_code error;
@@ -77,7 +77,7 @@ void WriteFileWhole(const std::string& path, const std::function<void(std::ostre
   if (error) {
     std::error_code ignored;
     fs::remove(temporary, ignored);
-    throw CommandError(kExitRunFailed, "cannot write '" + path + "': " + error.message());
+    throw Error(Error::Kind::NotRun, "cannot write '" + path + "': " + error.message());
   }
 }
 

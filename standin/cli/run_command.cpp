@@ -1,5 +1,5 @@
 // vokstandin run SCENARIO --plugin PROGRAM [--out RESULT] [--timeout SECONDS] [--svg PICTURE]
-//                [--no-types] [--shared-socket] [--dispatch system|own]
+//                [--no-types] [--shared-socket] [--dispatch system|own] [--linger SECONDS]
 //
 // Loads the scenario, serves its host as "VOK.App", runs the plug-in
 // against it, writes the result file and exits with the plug-in's exit
@@ -20,6 +20,9 @@
 // plug-in is told of (through its XDG_RUNTIME_DIR), so that no other
 // process reaches it and runs at once do not meet; --shared-socket serves
 // it at the user's shared socket instead, for a plug-in started by hand.
+// A process that the plug-in started and left behind may hold its
+// connection or its standard error open: they are waited for --linger
+// seconds (5) after the plug-in has ended, then let go.
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -53,6 +56,7 @@ struct RunOptions {
   bool no_types = false;
   standin::HostDispatch dispatch = standin::kDefaultDispatch;
   bool shared_socket = false;
+  double linger_seconds = std::chrono::duration<double>(standin::kDefaultLinger).count();
 };
 
 // The scenario's file name with ".result.json" in place of its extension,
@@ -93,22 +97,16 @@ int Run(const RunOptions& options) {
   standin::Scenario scenario = LoadScenarioFile(options.scenario);
   const std::string out = options.out.empty() ? DefaultResultPath(options.scenario) : options.out;
   if (SameFile(out, options.scenario)) {
-    throw CommandError(kExitBadInput, "the result " + out + " would overwrite the scenario");
+    throw Error(Error::Kind::BadInput, "the result " + out + " would overwrite the scenario");
   }
   // Everything the run needs is there before anything is served: after the
   // run, a result that cannot be written is lost.
   CheckWritable(out, "the result");
   if (!options.svg.empty()) CheckWritable(options.svg, "the picture");
-  std::string plugin;
-  try {
-    plugin = standin::FindPluginProgram(options.plugin);
-  } catch (const standin::RunError& e) {
-    throw CommandError(kExitBadInput, e.what());
-  }
+  const std::string plugin = standin::FindPluginProgram(options.plugin);
   if (options.shared_socket) {
     if (const std::string busy = standin::SharedSocketInUse(); !busy.empty()) {
-      throw CommandError(kExitBadInput,
-                         std::string("another server already serves ") + standin::kHostProgId +
+      throw Error(Error::Kind::BadInput, std::string("another server already serves ") + standin::kHostProgId +
                              " at " + busy +
                              "; to run two at once, leave out --shared-socket: each run is "
                              "then served at a socket of its own, which only its plug-in is "
@@ -117,8 +115,7 @@ int Run(const RunOptions& options) {
   }
 #ifndef _WIN32
   if (options.dispatch == standin::HostDispatch::System) {
-    throw CommandError(kExitBadInput,
-                       "--dispatch system: the system's dispatch is COM's, on Windows only; here "
+    throw Error(Error::Kind::BadInput, "--dispatch system: the system's dispatch is COM's, on Windows only; here "
                        "the host is served over the local socket through its own");
   }
 #endif
@@ -127,16 +124,13 @@ int Run(const RunOptions& options) {
   standin::Session session(std::move(scenario));
   session.DeclareTypes(!options.no_types);
   std::cerr << "vokstandin: serving " << standin::kHostProgId << " for " << options.plugin << '\n';
-  standin::RunOutcome outcome;
   const auto started = std::chrono::steady_clock::now();
-  try {
-    outcome = standin::RunPluginProgram(
-        session.App(), plugin, std::chrono::seconds(timeout_seconds),
-        options.shared_socket ? standin::Rendezvous::Shared : standin::Rendezvous::OfTheRun,
-        options.dispatch);
-  } catch (const standin::RunError& e) {
-    throw CommandError(kExitRunFailed, e.what());
-  }
+  const standin::RunOutcome outcome = standin::RunPluginProgram(
+      session.App(), plugin, std::chrono::seconds(timeout_seconds),
+      options.shared_socket ? standin::Rendezvous::Shared : standin::Rendezvous::OfTheRun,
+      options.dispatch,
+      std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::chrono::duration<double>(options.linger_seconds)));
 
   if (outcome.exit_code) {
     std::cerr << "vokstandin: " << options.plugin << " exited with code " << *outcome.exit_code
@@ -205,6 +199,11 @@ Command AddRunCommand(CLI::App& app) {
                   "the local socket, and its default)")
       ->transform(CLI::CheckedTransformer(dispatches, CLI::ignore_case))
       ->default_str(standin::kDefaultDispatch == standin::HostDispatch::System ? "system" : "own");
+  run->add_option("--linger", options->linger_seconds,
+                  "Seconds a connection or the standard error of the plug-in, held open by a "
+                  "process it started, is still waited for once it has ended")
+      ->check(CLI::Range(0.0, 3600.0))
+      ->capture_default_str();
   run->footer(
       "--plugin takes a path, or a bare name: the program of that name in the current folder,\n"
       "else on PATH.\n\n" +

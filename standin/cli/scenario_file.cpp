@@ -22,7 +22,7 @@ std::string ShownPointer(const std::string& pointer) {
 
 }  // namespace
 
-std::string ScenarioErrorText(const std::string& path, const standin::ScenarioError& error) {
+std::string ScenarioErrorText(const std::string& path, const standin::Error& error) {
   // The file's own text in the message (a key, a token) stays on its line.
   const std::string message = standin::ShownText(error.what());
   if (!error.where().empty()) {
@@ -36,8 +36,8 @@ std::string ScenarioErrorText(const std::string& path, const standin::ScenarioEr
 standin::Scenario LoadScenarioFile(const std::string& path) {
   try {
     return standin::LoadScenario(path);
-  } catch (const standin::ScenarioError& e) {
-    throw CommandError(kExitBadInput, ScenarioErrorText(path, e));
+  } catch (const standin::Error& e) {
+    throw Error(Error::Kind::BadInput, ScenarioErrorText(path, e));
   }
 }
 

@@ -4,15 +4,15 @@
 
 #include <string>
 
-#include "standin/files/scenario_error.h"
+#include "standin/model/error.h"
 #include "standin/files/scenario_json.h"
 
 namespace vokstandin {
 
 // The text that names what is wrong with a scenario file and where.
-std::string ScenarioErrorText(const std::string& path, const standin::ScenarioError& error);
+std::string ScenarioErrorText(const std::string& path, const standin::Error& error);
 
-// The scenario. Raises CommandError (a bad scenario) with that text.
+// The scenario. Raises Error (BadInput) with that text.
 standin::Scenario LoadScenarioFile(const std::string& path);
 
 }  // namespace vokstandin

@@ -22,9 +22,7 @@ Command AddSummaryCommand(CLI::App& app) {
   return {summary, [result] {
             standin::render::RunRecord run = LoadRunFile(*result);
             if (!run.is_result()) {
-              throw CommandError(
-                  kExitBadInput,
-                  *result + ": a scenario, not the result of a run; summary reads results");
+              throw Error(Error::Kind::BadInput, *result + ": a scenario, not the result of a run; summary reads results");
             }
             run.name = *result;  // as the user named it
             // The file's texts reach the terminal escaped.

@@ -74,7 +74,7 @@ ClassServer::ClassServer(const std::string& prog_id, const CLSID& class_id, host
     : prog_id_(platform::windows::Widen(prog_id)), class_id_(ClassIdText(class_id)) {
   if (kind == DispatchKind::System) {
     if (const HRESULT status = LoadAutomationTypes(); FAILED(status)) {
-      throw ClassServerError("Cannot serve " + prog_id +
+      throw Error(Error::Kind::NotServed, "Cannot serve " + prog_id +
                              " through the system's dispatch: no type library in this program: " +
                              host::com::SystemText(status));
     }
@@ -82,7 +82,7 @@ ClassServer::ClassServer(const std::string& prog_id, const CLSID& class_id, host
   ServeResultsThrough(kind);
   MapProgId();
   if (entries_.empty()) {
-    throw ClassServerError("Cannot register " + prog_id + " in the system's classes.");
+    throw Error(Error::Kind::NotServed, "Cannot register " + prog_id + " in the system's classes.");
   }
   auto factory = host::com::ComPtr<IClassFactory>::Adopt(new ClassFactory(std::move(object), kind));
   const HRESULT status = CoRegisterClassObject(class_id, factory.get(), CLSCTX_LOCAL_SERVER,
@@ -91,7 +91,7 @@ ClassServer::ClassServer(const std::string& prog_id, const CLSID& class_id, host
     UnmapProgId();
     char code[16];
     std::snprintf(code, sizeof code, "%.8lx", static_cast<unsigned long>(status));
-    throw ClassServerError("Cannot serve " + prog_id + ": " + host::com::SystemText(status) + " (" +
+    throw Error(Error::Kind::NotServed, "Cannot serve " + prog_id + ": " + host::com::SystemText(status) + " (" +
                            code + ")");
   }
 }

@@ -13,28 +13,23 @@
 #pragma once
 
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "host/variant.h"
 #include "platform/windows/windows_api.h"
 #include "standin/com_server/server_dispatch.h"
+#include "standin/model/error.h"
 
 namespace standin::com {
 
 // The class id under which the stand-in host serves its application.
 extern const CLSID kStandInHostClassId;
 
-class ClassServerError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 class ClassServer {
  public:
   // Serves `object` through the given kind of dispatch. Raises
-  // ClassServerError when the identifier cannot be registered in any place
+  // Error (NotServed) when the identifier cannot be registered in any place
   // or the class object cannot be registered.
   ClassServer(const std::string& prog_id, const CLSID& class_id, host::ObjectRef object,
               DispatchKind kind = DispatchKind::Own);

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "standin/files/scenario_error.h"
+#include "standin/model/error.h"
 #include "standin/files/shown_text.h"
 
 namespace standin {
@@ -47,7 +47,7 @@ class PointedReader {
     pointer_.resize(frame.base);
     pointer_ += '/';
     pointer_ += PointerToken(key);
-    if (frame.value->contains(key)) throw ScenarioError(pointer_, "field '" + QuotedStart(key) + "' given twice");
+    if (frame.value->contains(key)) RaiseBadInput(pointer_, "field '" + QuotedStart(key) + "' given twice");
     frame.key = std::move(key);
     return true;
   }
@@ -56,12 +56,12 @@ class PointedReader {
     // The one error that is no syntax error: a number that no double holds
     // (1e400, or an integer of hundreds of digits).
     if (error.id == 406) {
-      throw ScenarioError(Where(), "the number " + QuotedStart(token) +
+      RaiseBadInput(Where(), "the number " + QuotedStart(token) +
                                        " is beyond the range of a double");
     }
     // The reader's message quotes what it last read, which may be a whole
     // unclosed text: only its start is kept.
-    throw ScenarioError(Where(), "not valid JSON: " + QuotedStart(WithoutTag(error.what()), 200));
+    RaiseBadInput(Where(), "not valid JSON: " + QuotedStart(WithoutTag(error.what()), 200));
   }
 
  private:
@@ -130,7 +130,7 @@ class PointedReader {
     // A depth no file of ours comes near; deeper nesting would only make
     // every reader of the document walk it.
     if (frames_.size() >= kMaxJsonDepth) {
-      throw ScenarioError(pointer_, "nested deeper than " + std::to_string(kMaxJsonDepth) +
+      RaiseBadInput(pointer_, "nested deeper than " + std::to_string(kMaxJsonDepth) +
                                         " arrays and objects");
     }
     Frame frame{place, pointer_.size()};
@@ -177,7 +177,7 @@ json ReadJsonFile(const std::string& path, const JsonStreamedArrays& streamed,
   // systems and reads as nothing, so it is named before.
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) {
-    throw ScenarioError("", "cannot open '" + path +
+    RaiseBadInput("", "cannot open '" + path +
                                 "': " + std::make_error_code(std::errc::is_a_directory).message());
   }
   std::ifstream file;
@@ -189,14 +189,14 @@ json ReadJsonFile(const std::string& path, const JsonStreamedArrays& streamed,
     const int reason = errno;
     std::string message = "cannot open '" + path + "'";
     if (reason != 0) message.append(": ").append(std::generic_category().message(reason));
-    throw ScenarioError("", message);
+    RaiseBadInput("", message);
   }
   PointedReader reader(streamed, sink);
   json::sax_parse(file, &reader);
   // The JSON reader takes a NUL byte for the end of the text: the file
   // goes on after it unless the reader met the real end.
   if (!file.eof()) {
-    throw ScenarioError("", "not valid JSON: a NUL byte at byte " +
+    RaiseBadInput("", "not valid JSON: a NUL byte at byte " +
                                 std::to_string(static_cast<std::streamoff>(file.tellg())) +
                                 " of the file, where only the end may follow");
   }

@@ -31,7 +31,7 @@ using JsonStreamedArrays = std::vector<std::string_view>;
 
 // Reads the JSON document of a file. Every element of an array named in
 // `streamed` goes to `sink` and that array stays empty in the document
-// returned. Raises ScenarioError with the pointer of the place for a text
+// returned. Raises Error (BadInput) with the pointer of the place for a text
 // that is no JSON, a number beyond a double, a key given twice in one
 // object and nesting deeper than kMaxJsonDepth, and without a place for a
 // file that cannot be opened and for a NUL byte after the document; errors

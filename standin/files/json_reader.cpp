@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "standin/files/json_document.h"
-#include "standin/files/scenario_error.h"
+#include "standin/model/error.h"
 #include "standin/files/shown_text.h"
 
 namespace standin {
@@ -34,7 +34,7 @@ const char* TypeWord(const nlohmann::json& value) {
 
 }  // namespace
 
-void JsonAt::Fail(const std::string& message) const { throw ScenarioError(path_, message); }
+void JsonAt::Fail(const std::string& message) const { RaiseBadInput(path_, message); }
 
 void JsonAt::ExpectObject(std::span<const std::string_view> known) const {
   if (!value_.is_object()) Fail(std::string("expected an object, found ") + TypeWord(value_));

@@ -1,5 +1,5 @@
 // Reading a scenario file's JSON with its path in hand: every accessor
-// checks the type it expects, and every failure is a ScenarioError that
+// checks the type it expects, and every failure is an Error of kind BadInput that
 // names the JSON path ("/level/sectors/0/flags") and says what is wrong.
 #pragma once
 

@@ -8,7 +8,7 @@
 
 #include "standin/files/json_document.h"
 #include "standin/files/json_reader.h"
-#include "standin/files/scenario_error.h"
+#include "standin/model/error.h"
 #include "standin/files/scenario_json.h"
 #include "standin/files/typed_value_json.h"
 
@@ -153,7 +153,7 @@ bool StartsAsRecording(const std::string& path) {
 
 RecordedRun LoadRecording(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw ScenarioError("", "cannot open the file");
+  if (!in) RaiseBadInput("", "cannot open the file");
   RecordedRun run;
   run.from_recording = true;
   run.ended = false;
@@ -166,15 +166,15 @@ RecordedRun LoadRecording(const std::string& path) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.find_first_not_of(" \t") == std::string::npos) {
       if (!whole) break;
-      throw ScenarioError(LinePlace(number, ""), "an empty line: a recording has none");
+      RaiseBadInput(LinePlace(number, ""), "an empty line: a recording has none");
     }
     if (!whole) {
-      throw ScenarioError(LinePlace(number, ""),
+      RaiseBadInput(LinePlace(number, ""),
                           "the line breaks off: the recording is cut short here (after " +
                               std::to_string(run.calls.size()) + " calls)");
     }
     if (end_seen) {
-      throw ScenarioError(LinePlace(number, ""),
+      RaiseBadInput(LinePlace(number, ""),
                           "a line after the end of the run: a recording holds one run");
     }
     json value;
@@ -184,7 +184,7 @@ RecordedRun LoadRecording(const std::string& path) {
       std::string what = e.what();
       if (const std::size_t colon = what.find("] "); colon != std::string::npos)
         what = what.substr(colon + 2);
-      throw ScenarioError(LinePlace(number, ""), "no JSON: " + what);
+      RaiseBadInput(LinePlace(number, ""), "no JSON: " + what);
     }
     try {
       const JsonAt at(value, "");
@@ -221,11 +221,11 @@ RecordedRun LoadRecording(const std::string& path) {
       RecordedCall call = ParseCall(at, true);
       call.place = LinePlace(number, "");
       run.calls.push_back(std::move(call));
-    } catch (const ScenarioError& e) {
-      throw ScenarioError(LinePlace(number, e.where()), e.what());
+    } catch (const Error& e) {
+      RaiseBadInput(LinePlace(number, e.where()), e.what());
     }
   }
-  if (number == 0) throw ScenarioError("", "the file is empty: no recording");
+  if (number == 0) RaiseBadInput("", "the file is empty: no recording");
   return run;
 }
 
@@ -234,7 +234,7 @@ RecordedRun LoadResultTrace(const std::string& path) {
   // is then read call by call.
   const RunFile file = LoadRunFile(path);
   if (!file.is_result()) {
-    throw ScenarioError("", "a scenario, not a result or a recording: it holds no run to replay");
+    RaiseBadInput("", "a scenario, not a result or a recording: it holds no run to replay");
   }
   RecordedRun run;
   run.exit_code = file.exit_code;
@@ -266,7 +266,7 @@ std::string Line(const ordered_json& value) {
 RecordedRun LoadRecordedRun(const std::string& path) {
   if (std::error_code error; std::filesystem::is_regular_file(path, error) &&
                              std::filesystem::file_size(path, error) == 0 && !error) {
-    throw ScenarioError("", "the file is empty: neither a result nor a recording");
+    RaiseBadInput("", "the file is empty: neither a result nor a recording");
   }
   return StartsAsRecording(path) ? LoadRecording(path) : LoadResultTrace(path);
 }

@@ -92,7 +92,7 @@ struct RecordedRun {
 };
 
 // Reads a recording or a result file (told apart by the first line). A file
-// that breaks a rule raises ScenarioError with its place: "line 12: /in/0"
+// that breaks a rule raises Error (BadInput) with its place: "line 12: /in/0"
 // in a recording, the JSON pointer in a result file.
 RecordedRun LoadRecordedRun(const std::string& path);
 

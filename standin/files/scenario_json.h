@@ -11,7 +11,7 @@
 
 #include "platform/message_box.h"
 
-#include "standin/files/scenario_error.h"
+#include "standin/model/error.h"
 #include "standin/model/model.h"
 #include "standin/model/scenario.h"
 
@@ -36,7 +36,7 @@ struct RunFile {
 
 // Files are written with their fields in a fixed, readable order
 // (ordered_json converts to nlohmann::json where a caller wants that).
-// Each raises ScenarioError with the JSON pointer of what is wrong.
+// Each raises Error (BadInput) with the JSON pointer of what is wrong.
 RunFile ParseRunFile(const nlohmann::json& document);
 Scenario ParseScenario(const nlohmann::json& json);
 Scenario ParseScenario(const nlohmann::ordered_json& json);

@@ -700,7 +700,7 @@ struct Captions {
 
 Captions CaptionsOf(const RunRecord& run) {
   std::string why;
-  const std::optional<Plane> plane = PlaneOf(run.before, &why);
+  const std::optional<Plane> plane = PlaneIfAny(run.before, why);
   const std::vector<CopyPair> pairs = PairCopies(run);
   const bool result = run.is_result();
   Captions captions;
@@ -727,7 +727,7 @@ constexpr double kRightMargin = 28;
 PictureLayout LayOutPicture(const RunRecord& run) {
   std::string why;
   PictureLayout layout = LayOutPicture(run.before.level, run.after ? &run.after->level : nullptr,
-                                       PlaneOf(run.before, &why));
+                                       PlaneIfAny(run.before, why));
   // As wide as the panels and the lines of text need, with a margin on the
   // right.
   const double left = layout.top.left - 40;
@@ -744,7 +744,7 @@ PictureLayout LayOutPicture(const RunRecord& run) {
 
 std::string LevelPicture(const RunRecord& run) {
   std::string why;
-  const std::optional<Plane> plane = PlaneOf(run.before, &why);
+  const std::optional<Plane> plane = PlaneIfAny(run.before, why);
   const PictureLayout layout = LayOutPicture(run);
   const Roles roles(PairCopies(run));
   const Level& level = run.after ? run.after->level : run.before.level;

@@ -6,13 +6,10 @@
 
 namespace standin::render {
 
-std::optional<Plane> PlaneOf(const Scenario& scenario, std::string* why) {
+Plane PlaneOf(const Scenario& scenario) {
   const EditorState& state = scenario.state;
   const std::vector<Sector>& sectors = scenario.level.sectors;
-  auto fail = [&](std::string reason) -> std::optional<Plane> {
-    if (why) *why = std::move(reason);
-    return std::nullopt;
-  };
+  auto fail = [](const std::string& reason) -> Plane { throw Error(Error::Kind::BadInput, reason); };
   if (state.cur_sector < 0 || static_cast<std::size_t>(state.cur_sector) >= sectors.size())
     return fail("the current sector " + std::to_string(state.cur_sector) + " is not in the level");
   const Sector& sector = sectors[state.cur_sector];
@@ -27,6 +24,15 @@ std::optional<Plane> PlaneOf(const Scenario& scenario, std::string* why) {
     return fail("the current surface's first vertex is not in its sector");
   return Plane{sector.vertices[first], SurfaceNormal(sector, surface), state.cur_sector,
                state.cur_surface};
+}
+
+std::optional<Plane> PlaneIfAny(const Scenario& scenario, std::string& why) {
+  try {
+    return PlaneOf(scenario);
+  } catch (const Error& e) {
+    why = e.what();
+    return std::nullopt;
+  }
 }
 
 Vec3 ReflectPoint(const Plane& plane, const Vec3& p) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "standin/model/error.h"
 #include "standin/model/model.h"
 #include "standin/model/scenario.h"
 
@@ -19,10 +20,14 @@ struct Plane {
   std::int32_t surface = 0;
 };
 
-// The plane of the scenario's current surface, or nullopt with the reason in
-// `why` when the current sector or surface is not in the level or the
-// surface has no vertices.
-std::optional<Plane> PlaneOf(const Scenario& scenario, std::string* why);
+// The plane of the scenario's current surface. Raises Error (BadInput)
+// saying what is missing when the current sector or surface is not in the
+// level or the surface has no vertices.
+Plane PlaneOf(const Scenario& scenario);
+
+// The same, or nothing with the reason in `why` (for a picture or a report
+// that does without a plane).
+std::optional<Plane> PlaneIfAny(const Scenario& scenario, std::string& why);
 
 // A point reflected as the plug-in reflects it: p - 2 n (n . (p - point)),
 // with the normal as it is (a normal of length 1 gives the mirror image).

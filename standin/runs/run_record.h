@@ -28,7 +28,7 @@ struct RunRecord {
 };
 
 RunRecord RunRecordOf(RunFile file, std::string name);
-// Raises ScenarioError for a file that cannot be read or is no scenario or
+// Raises Error (BadInput) for a file that cannot be read or is no scenario or
 // result file.
 RunRecord LoadRunRecord(const std::string& path);
 RunRecord RunRecordFromJson(const nlohmann::json& document, std::string name);

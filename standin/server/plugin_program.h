@@ -11,8 +11,7 @@ namespace standin {
 // name is the file of that name in the current folder when there is one
 // (as a user who names the program beside them expects), else a program of
 // that name on PATH (POSIX; on Windows the current folder only, where the
-// runner starts it from). Raises RunError (plugin_runner.h) saying why
-// there is none.
+// runner starts it from). Raises Error (BadInput) saying why there is none.
 std::string FindPluginProgram(const std::string& plugin);
 
 // Where a server already serves "VOK.App" at the user's shared socket (the

@@ -42,7 +42,7 @@ bool OnPath(const std::string& name) {
 
 std::string FindPluginProgram(const std::string& plugin) {
   const auto refuse = [&](const std::string& why) {
-    throw RunError("cannot start the plug-in '" + plugin + "': " + why);
+    throw Error(Error::Kind::BadInput, "cannot start the plug-in '" + plugin + "': " + why);
   };
   fs::path program(plugin);
   std::error_code error;

@@ -34,11 +34,6 @@ namespace {
 using host::posix::UniqueFd;
 using Clock = std::chrono::steady_clock;
 
-// How long, once the program has ended, its connections and its standard
-// error may stay open (held by a process it started) before they are no
-// longer waited for.
-constexpr auto kLingerAfterExit = std::chrono::seconds(5);
-
 // Reads a pipe on a thread of its own until every writer has closed it, so
 // that a program writing much to standard error never blocks on it.
 class PipeCollector {
@@ -149,7 +144,7 @@ class RunRendezvous {
     const std::string base = runtime != nullptr && runtime[0] == '/' ? runtime : "/tmp";
     std::string pattern = base + "/vokstandin-run-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) {
-      throw RunError("Cannot make the run's own directory in " + base + ": " +
+      throw Error(Error::Kind::NotRun, "Cannot make the run's own directory in " + base + ": " +
                      std::strerror(errno) + ".");
     }
     directory_ = pattern;
@@ -273,7 +268,7 @@ pid_t Spawn(const std::string& program, int stderr_fd, const std::vector<std::st
   const int rc = ::posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv, env.data());
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) throw RunError("Cannot start " + program + ": " + std::strerror(rc) + ".");
+  if (rc != 0) throw Error(Error::Kind::NotRun, "Cannot start " + program + ": " + std::strerror(rc) + ".");
   return pid;
 }
 
@@ -281,9 +276,9 @@ pid_t Spawn(const std::string& program, int stderr_fd, const std::vector<std::st
 
 RunOutcome RunPluginProgram(host::ObjectRef app, const std::string& program,
                             std::chrono::seconds timeout, Rendezvous rendezvous,
-                            HostDispatch dispatch) {
+                            HostDispatch dispatch, std::chrono::milliseconds linger) {
   if (dispatch == HostDispatch::System) {
-    throw RunError("the system's dispatch is COM's: there is none here (--dispatch own)");
+    throw Error(Error::Kind::NotRun, "the system's dispatch is COM's: there is none here (--dispatch own)");
   }
   std::optional<RunRendezvous> own;
   ServerOptions options;
@@ -292,16 +287,12 @@ RunOutcome RunPluginProgram(host::ObjectRef app, const std::string& program,
     options.directory = own->socket_directory();
   }
   std::optional<SocketServer> server;
-  try {
-    server.emplace(kHostProgId, std::move(app), options);
-  } catch (const ServerError& e) {
-    throw RunError(e.what());
-  }
+  server.emplace(kHostProgId, std::move(app), options);
   HeldSignals signals;
 
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) {
-    throw RunError(std::string("Cannot make a pipe: ") + std::strerror(errno) + ".");
+    throw Error(Error::Kind::NotRun, std::string("Cannot make a pipe: ") + std::strerror(errno) + ".");
   }
   UniqueFd read_end(ends[0]);
   UniqueFd write_end(ends[1]);
@@ -323,9 +314,9 @@ RunOutcome RunPluginProgram(host::ObjectRef app, const std::string& program,
     if (end.interrupted_by != 0) return server->Stop();
     server->StopWhenIdle();
     std::unique_lock lock(mutex);
-    if (!served_cv.wait_for(lock, kLingerAfterExit, [&] { return served; })) {
+    if (!served_cv.wait_for(lock, linger, [&] { return served; })) {
       std::cerr << "vokstandin: a connection of the plug-in is still open "
-                << std::chrono::duration_cast<std::chrono::seconds>(kLingerAfterExit).count()
+                << std::chrono::duration<double>(linger).count()
                 << " s after it ended; no longer serving it\n";
       server->Stop();
     }
@@ -349,9 +340,9 @@ RunOutcome RunPluginProgram(host::ObjectRef app, const std::string& program,
   std::string rest;
   RunOutcome outcome;
   outcome.messages =
-      platform::ParseMessageBlocks(collector.Finish(ended + kLingerAfterExit), &rest);
+      platform::ParseMessageBlocks(collector.Finish(ended + linger), &rest);
   std::cerr << rest << std::flush;
-  if (serve_failure) throw RunError(*serve_failure);
+  if (serve_failure) throw Error(Error::Kind::NotRun, *serve_failure);
   outcome.exit_code = end.exit_code;
   outcome.failure = end.failure;
   outcome.interrupted_by = end.interrupted_by;

@@ -25,7 +25,7 @@ class Apartment {
  public:
   Apartment() {
     const HRESULT status = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    if (FAILED(status)) throw RunError("Cannot start the component services.");
+    if (FAILED(status)) throw Error(Error::Kind::NotRun, "Cannot start the component services.");
   }
   ~Apartment() { CoUninitialize(); }
 };
@@ -44,7 +44,7 @@ ProcessHandles Start(const std::string& program) {
   if (!CreateProcessW(path.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                       nullptr, &startup, &info)) {
     const DWORD error = GetLastError();
-    throw RunError("Cannot start " + program + ": " + platform::windows::SystemText(error));
+    throw Error(Error::Kind::NotRun, "Cannot start " + program + ": " + platform::windows::SystemText(error));
   }
   return ProcessHandles(info);
 }
@@ -76,16 +76,13 @@ bool IsCrash(DWORD code) { return code >= 0xC0000000u; }
 }  // namespace
 
 RunOutcome RunPluginProgram(host::ObjectRef app, const std::string& program,
-                            std::chrono::seconds timeout, Rendezvous, HostDispatch dispatch) {
+                            std::chrono::seconds timeout, Rendezvous, HostDispatch dispatch,
+                            std::chrono::milliseconds) {
   Apartment apartment;
   std::optional<com::ClassServer> server;
-  try {
-    server.emplace(kHostProgId, com::kStandInHostClassId, std::move(app),
-                   dispatch == HostDispatch::System ? com::DispatchKind::System
-                                                    : com::DispatchKind::Own);
-  } catch (const com::ClassServerError& e) {
-    throw RunError(e.what());
-  }
+  server.emplace(kHostProgId, com::kStandInHostClassId, std::move(app),
+                 dispatch == HostDispatch::System ? com::DispatchKind::System
+                                                  : com::DispatchKind::Own);
 
   const ProcessHandles child = Start(program);
   com::BoxWatcher watcher(child.id);

@@ -52,7 +52,7 @@ constexpr std::size_t kMaxNoteBytes = 1024;
 using Clock = std::chrono::steady_clock;
 constexpr Clock::time_point kNever = Clock::time_point::max();
 
-[[noreturn]] void Fail(const std::string& what) { throw ServerError(what); }
+[[noreturn]] void Fail(const std::string& what) { throw Error(Error::Kind::NotServed, what); }
 
 std::string Seconds(std::chrono::milliseconds time) {
   if (time.count() % 1000 == 0) return std::to_string(time.count() / 1000) + " s";
@@ -113,10 +113,7 @@ void ReleaseIfLarge(std::string& buffer) {
 }
 
 // A message that breaks the rules of the protocol: the connection ends.
-class Malformed : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+[[noreturn]] void Malformed(const std::string& what) { throw Error(Error::Kind::Protocol, what); }
 
 }  // namespace
 
@@ -562,19 +559,19 @@ struct SocketServer::Impl {
     try {
       request = wire::DecodeRequest(payload, connection);
     } catch (const wire::WireError& e) {
-      throw Malformed(e.what());
+      Malformed(e.what());
     }
     if (auto* r = std::get_if<wire::ConnectRequest>(&request)) return OnConnect(connection, *r);
-    if (!connection.connected) throw Malformed("a request before the connection was made");
+    if (!connection.connected) Malformed("a request before the connection was made");
     if (auto* r = std::get_if<wire::LookupRequest>(&request)) return OnLookup(connection, *r);
     if (auto* r = std::get_if<wire::InvokeRequest>(&request)) return OnInvoke(connection, *r);
     if (auto* r = std::get_if<wire::ReleaseRequest>(&request)) connection.Release(r->object, r->count);
   }
 
   void OnConnect(Connection& connection, const wire::ConnectRequest& request) {
-    if (request.magic != wire::kMagic) throw Malformed("not a request of this protocol");
+    if (request.magic != wire::kMagic) Malformed("not a request of this protocol");
     if (request.version != wire::kVersion) {
-      throw Malformed("protocol version " + std::to_string(request.version) + " is not served");
+      Malformed("protocol version " + std::to_string(request.version) + " is not served");
     }
     if (request.prog_id != prog_id) {
       return Send(connection, host::StatusFailure(host::kStatusClassNotRegistered));
@@ -642,7 +639,7 @@ struct SocketServer::Impl {
     try {
       length = wire::PayloadLength(input);
     } catch (const wire::WireError& e) {
-      throw Malformed(e.what());
+      Malformed(e.what());
     }
     if (input.size() - wire::kPrefixSize < length) return 0;
     return wire::kPrefixSize + length;
@@ -663,7 +660,8 @@ struct SocketServer::Impl {
       }
       connection.ready =
           !connection.closing && WholeMessage(std::string_view(connection.input).substr(at)) > 0;
-    } catch (const Malformed& e) {
+    } catch (const Error& e) {
+      if (e.kind() != Error::Kind::Protocol) throw;
       Log(std::string("closed a connection that sent a malformed message: ") + e.what());
       Send(connection, ProtocolFailure(e.what()));
       connection.closing = true;

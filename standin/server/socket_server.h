@@ -41,20 +41,13 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "host/variant.h"
+#include "standin/model/error.h"
 
 namespace standin {
-
-// The server cannot be set up: the rendezvous directory is unsafe, or
-// another server already serves the identifier.
-class ServerError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // The caps' defaults: far below the usual descriptor limit of 1024, room
 // for two of the largest replies (16 MiB each) on one connection and for
@@ -92,7 +85,8 @@ class SocketServer {
  public:
   // Binds the socket for prog_id in the rendezvous directory (making the
   // directory if needed) and listens. A socket file left by a server that
-  // is gone is replaced. Raises ServerError.
+  // is gone is replaced. Raises Error (NotServed): the rendezvous
+  // directory is unsafe, or another server already serves the identifier.
   SocketServer(std::string prog_id, host::ObjectRef root, ServerOptions options = {});
   // Closes every connection, releasing their objects, and removes the
   // socket file. Serve() must have returned (or never been called).

@@ -197,7 +197,7 @@ bool VerifyReport::passed() const {
 
 VerifyReport VerifyRun(const RunRecord& run) {
   VerifyReport report;
-  report.plane = PlaneOf(run.before, &report.plane_problem);
+  report.plane = PlaneIfAny(run.before, report.plane_problem);
   const Walk walk = WalkSelection(run.before.state);
   report.why_none = walk.why_none;
   const std::vector<CopyPair> pairs = PairCopies(run);

@@ -126,15 +126,13 @@ TEST_F(BrowserPictureTest, SampleLevelShowsItsCopiesBeyondThePlane) {
 
   // The sample's plane, x = 16, is upright: its trace is one pixel column in
   // both views, and the copies lie beyond it.
-  std::string why;
-  const auto plane = standin::render::PlaneOf(run.before, &why);
-  ASSERT_TRUE(plane) << why;
-  ASSERT_GT(plane->normal.x, 0.999);
+  const standin::render::Plane plane = standin::render::PlaneOf(run.before);
+  ASSERT_GT(plane.normal.x, 0.999);
   const Pixel copy = Colour(standin::render::kCopyFill);
   const Pixel source = Colour(standin::render::kSourceFill);
   const Pixel trace = Colour(standin::render::kPlaneColour);
   for (const standin::render::Panel* panel : {&layout.top, &layout.side}) {
-    const double x = panel->PixelX(plane->point);
+    const double x = panel->PixelX(plane.point);
     ASSERT_TRUE(panel->Contains(x, panel->top + 1)) << panel->view.title;
     int traced_rows = 0;
     for (int py = static_cast<int>(panel->top); py < panel->top + panel->height; ++py) {

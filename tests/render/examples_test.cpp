@@ -52,13 +52,11 @@ TEST_P(ExampleLevelTest, SectorsAreClosedAndFaceOutward) {
 }
 
 TEST_P(ExampleLevelTest, WhatIsMirroredLiesBehindTheCurrentWall) {
-  std::string why;
-  const auto plane = standin::render::PlaneOf(scenario, &why);
-  ASSERT_TRUE(plane) << why;
-  EXPECT_NEAR(plane->normal.z, 0, 1e-12) << "the current surface is a wall";
+  const standin::render::Plane plane = standin::render::PlaneOf(scenario);
+  EXPECT_NEAR(plane.normal.z, 0, 1e-12) << "the current surface is a wall";
   const standin::render::Walk walk = standin::render::WalkSelection(scenario.state);
   ASSERT_FALSE(walk.sources.empty()) << walk.why_none;
-  auto behind = [&](const Vec3& p) { return Dot(p - plane->point, plane->normal) <= 1e-9; };
+  auto behind = [&](const Vec3& p) { return Dot(p - plane.point, plane.normal) <= 1e-9; };
   for (const standin::render::Source& source : walk.sources) {
     const std::string label = Label(source.kind, source.index);
     switch (source.kind) {

@@ -63,19 +63,16 @@ standin::Scenario WallScenario() {
 
 TEST(PlaneOfTest, TakesTheFirstVertexAndTheSurfacesNormal) {
   standin::Scenario scenario = WallScenario();
-  std::string why;
-  std::optional<Plane> plane = standin::render::PlaneOf(scenario, &why);
-  ASSERT_TRUE(plane) << why;
-  EXPECT_EQ(plane->point, (Vec3{3, 1, 0}));
-  EXPECT_NEAR(plane->normal.x, 1, 1e-12);
-  EXPECT_NEAR(plane->normal.y, 0, 1e-12);
-  EXPECT_NEAR(plane->normal.z, 0, 1e-12);
+  Plane plane = standin::render::PlaneOf(scenario);
+  EXPECT_EQ(plane.point, (Vec3{3, 1, 0}));
+  EXPECT_NEAR(plane.normal.x, 1, 1e-12);
+  EXPECT_NEAR(plane.normal.y, 0, 1e-12);
+  EXPECT_NEAR(plane.normal.z, 0, 1e-12);
 
   // A stored normal is what the host reports, as it stands.
   scenario.level.sectors[0].surfaces[0].stored_normal = Vec3{0, 0, 2};
-  plane = standin::render::PlaneOf(scenario, &why);
-  ASSERT_TRUE(plane) << why;
-  EXPECT_EQ(plane->normal, (Vec3{0, 0, 2}));
+  plane = standin::render::PlaneOf(scenario);
+  EXPECT_EQ(plane.normal, (Vec3{0, 0, 2}));
 }
 
 TEST(PlaneOfTest, NamesWhatIsMissing) {
@@ -88,8 +85,15 @@ TEST(PlaneOfTest, NamesWhatIsMissing) {
     standin::Scenario scenario = WallScenario();
     scenario.state.cur_sector = c.sector;
     scenario.state.cur_surface = c.surface;
+    try {
+      standin::render::PlaneOf(scenario);
+      ADD_FAILURE() << "a plane without " << c.reason;
+    } catch (const standin::Error& e) {
+      EXPECT_EQ(e.kind(), standin::Error::Kind::BadInput);
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+    }
     std::string why;
-    EXPECT_FALSE(standin::render::PlaneOf(scenario, &why)) << c.reason;
+    EXPECT_FALSE(standin::render::PlaneIfAny(scenario, why)) << c.reason;
     EXPECT_NE(why.find(c.reason), std::string::npos) << why;
   }
 }

@@ -277,14 +277,15 @@ TEST(ScenarioErrors, NameTheJsonPathAndWhatIsWrong) {
     try {
       ScenarioFrom(bad.text);
       ADD_FAILURE() << "accepted: " << bad.text;
-    } catch (const ScenarioError& e) {
+    } catch (const Error& e) {
+      EXPECT_EQ(e.kind(), Error::Kind::BadInput) << bad.text;
       EXPECT_EQ(e.where(), bad.path) << bad.text;
       EXPECT_THAT(e.what(), ::testing::HasSubstr(bad.message)) << bad.text;
     }
     try {
       LoadRunFile(FileWith(bad.text));
       ADD_FAILURE() << "accepted from a file: " << bad.text;
-    } catch (const ScenarioError& e) {
+    } catch (const Error& e) {
       EXPECT_EQ(e.where(), bad.path) << "from a file: " << bad.text;
       EXPECT_THAT(e.what(), ::testing::HasSubstr(bad.message)) << "from a file: " << bad.text;
     }
@@ -297,7 +298,7 @@ TEST(ScenarioErrors, TextFaultsAreNamedWithTheirPlace) {
     try {
       LoadRunFile(FileWith(bad.text));
       ADD_FAILURE() << "accepted: " << shown;
-    } catch (const ScenarioError& e) {
+    } catch (const Error& e) {
       EXPECT_EQ(e.where(), bad.path) << shown;
       EXPECT_THAT(e.what(), ::testing::HasSubstr(bad.message)) << shown;
     }
@@ -310,7 +311,7 @@ TEST(ScenarioErrors, ADeepNestOfArraysIsRefusedAtItsSecondLevel) {
   try {
     ScenarioFrom(NestedArrays(15000));
     ADD_FAILURE();
-  } catch (const ScenarioError& e) {
+  } catch (const Error& e) {
     EXPECT_EQ(e.where(), "/host/version/value/0");
     EXPECT_THAT(e.what(), ::testing::HasSubstr("an array inside an array"));
   }
@@ -335,7 +336,7 @@ TEST(ScenarioErrors, HugeTextsAreQuotedByTheirStart) {
     try {
       LoadRunFile(FileWith(bad.text));
       ADD_FAILURE() << bad.message;
-    } catch (const ScenarioError& e) {
+    } catch (const Error& e) {
       EXPECT_EQ(e.where(), bad.path) << bad.message;
       EXPECT_THAT(e.what(), ::testing::HasSubstr(bad.message));
       EXPECT_LT(std::string(e.what()).size(), 300u) << bad.message;
@@ -347,7 +348,7 @@ TEST(ScenarioErrors, FilesThatCannotBeReadOrAreNoJson) {
   try {
     LoadScenario("/nonexistent/scenario.json");
     ADD_FAILURE();
-  } catch (const ScenarioError& e) {
+  } catch (const Error& e) {
     EXPECT_EQ(e.where(), "");
     EXPECT_THAT(e.what(),
                 ::testing::HasSubstr(
@@ -358,7 +359,7 @@ TEST(ScenarioErrors, FilesThatCannotBeReadOrAreNoJson) {
   try {
     LoadScenario(path);
     ADD_FAILURE();
-  } catch (const ScenarioError& e) {
+  } catch (const Error& e) {
     EXPECT_THAT(e.what(), ::testing::HasSubstr("not valid JSON"));
     EXPECT_THAT(e.what(), ::testing::HasSubstr("line 1"));
     EXPECT_THAT(e.what(), ::testing::Not(::testing::HasSubstr("json.exception")));

@@ -225,7 +225,7 @@ TEST(ScenarioFile, CurrencyIsReadExactlyFromNumbersAndDecimalText) {
 
 // Every node of the example, replaced in turn by values of other JSON
 // types: the parse either accepts the file or refuses it with a
-// ScenarioError, and never fails in any other way.
+// BadInput Error, and never fails in any other way.
 TEST(ScenarioFile, AnyMutationOfTheExampleIsAcceptedOrRefusedCleanly) {
   nlohmann::json example;
   std::ifstream(ExamplePath()) >> example;
@@ -245,7 +245,7 @@ TEST(ScenarioFile, AnyMutationOfTheExampleIsAcceptedOrRefusedCleanly) {
       try {
         ParseScenario(mutated);
         ++accepted;
-      } catch (const ScenarioError& e) {
+      } catch (const Error& e) {
         ++refused;
         EXPECT_FALSE(std::string(e.what()).empty()) << path;
       }

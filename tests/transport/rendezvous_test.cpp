@@ -137,7 +137,8 @@ TEST(Rendezvous, AnUnsafeDirectoryIsRefusedByServerAndClient) {
     try {
       standin::SocketServer server(kProgId, TestHost());
       ADD_FAILURE() << "served";
-    } catch (const standin::ServerError& e) {
+    } catch (const standin::Error& e) {
+      EXPECT_EQ(e.kind(), standin::Error::Kind::NotServed);
       EXPECT_NE(std::string(e.what()).find(c.complaint), std::string::npos) << e.what();
     }
     EXPECT_EQ(ConnectStatus(), host::kStatusAccessDenied);
@@ -214,7 +215,7 @@ TEST(Rendezvous, ALiveServerIsNotReplaced) {
   try {
     standin::SocketServer second(kProgId, TestHost());
     ADD_FAILURE() << "a second server took over";
-  } catch (const standin::ServerError& e) {
+  } catch (const standin::Error& e) {
     EXPECT_NE(std::string(e.what()).find("another server already serves it"), std::string::npos)
         << e.what();
   }
@@ -226,7 +227,7 @@ TEST(Rendezvous, SomethingElseAtTheSocketPathIsLeftAlone) {
   host::posix::PrepareDirectory(runtime.rendezvous());
   const std::string path = host::posix::SocketPath(kProgId);
   std::ofstream(path) << "not a socket";
-  EXPECT_THROW(standin::SocketServer(kProgId, TestHost()), standin::ServerError);
+  EXPECT_THROW(standin::SocketServer(kProgId, TestHost()), standin::Error);
   EXPECT_TRUE(fs::is_regular_file(path));
 }
 
