@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "benchmarks/level_builder.h"
 #include "benchmarks/replay.h"
@@ -80,8 +81,8 @@ int SaveReplay(const bench::LevelShape& shape, const std::string& out) {
 
 // One run on a fresh session: the plug-in, or the replay where there is
 // one. Only the run is timed (and counted under callgrind).
-void RunOnce(const standin::Scenario& scenario, const bench::Replay* replay) {
-  standin::Session session(scenario);
+void RunOnce(standin::Scenario scenario, const bench::Replay* replay) {
+  standin::Session session(std::move(scenario));
   harness::InProcessHost host;
   host.Serve(session);
   CALLGRIND_ZERO_STATS;
@@ -101,7 +102,7 @@ void RunOnce(const standin::Scenario& scenario, const bench::Replay* replay) {
 }
 
 int Run(const bench::LevelShape& shape, const std::string& floor, int runs) {
-  const standin::Scenario scenario = bench::BuildLevel(shape);
+  standin::Scenario scenario = bench::BuildLevel(shape);
   std::unique_ptr<bench::Replay> replay;
   if (!floor.empty()) {
     std::ifstream file(floor, std::ios::binary);
@@ -111,7 +112,11 @@ int Run(const bench::LevelShape& shape, const std::string& floor, int runs) {
     }
     replay = std::make_unique<bench::Replay>(file);
   }
-  for (int i = 0; i < runs; ++i) RunOnce(scenario, replay.get());
+  // The last run takes the level itself, so that a single run's peak holds
+  // the level once.
+  for (int i = 0; i < runs; ++i) {
+    RunOnce(i + 1 < runs ? scenario : std::move(scenario), replay.get());
+  }
   return 0;
 }
 

@@ -224,6 +224,7 @@ def over_socket(build, quick):
         by_level.setdefault((int(parts["N"]), parts["types"] == "1"), []).append(b)
     rows = []
     for (n, types), reps in sorted(by_level.items(), key=lambda kv: (not kv[0][1], kv[0][0])):
+        # The same calls in every repetition: the floor of the look-ups from one run's counts.
         first = reps[0]
         limit = 1.10 if types else 1.45
         trips = first["trips_per_call"]
@@ -286,9 +287,10 @@ def whole_run(build, quick):
           f"{spread(trip_times, 1)} µs.\n")
     table(["types", "host calls", "look-ups", "look-up floor", "round trips", "run s",
            "run / (trips × round trip)", "target"], rows)
-    print("The look-up floor is one look-up per member of each kind of object where types are "
-          "declared, and one per member on each reference where they are not (every object a "
-          "call gives being a new reference), counted from the run's trace.\n")
+    print("The look-up floor, counted from the run's trace, is one look-up per member of each "
+          "kind of object where types are declared, and one per member on each reference where "
+          "they are not, every object a call gives taken as a new reference; a plug-in that "
+          "still holds an object when a call gives it again shares its ids and may go below.\n")
 
 
 # Growth --------------------------------------------------------------------
@@ -369,7 +371,7 @@ def stand_in(build, quick):
             with open(svg) as f:
                 labels = f.read().count("<text")
             rows.append([f"{n:,}", f"{calls:,}", spread(writes, 2), spread(shares, 0, 100),
-                         target(shares, 0.25), f"{labels:,}", spread(renders, 2),
+                         f"≤ 25: {verdict(shares, 0.25)}", f"{labels:,}", spread(renders, 2),
                          spread([r / max(labels, 1) for r in renders], 1, 1e6),
                          spread([r / calls for r in renders], 2, 1e6)])
     table(["N", "host calls", "result writing s", "share of the run %", "target",
@@ -434,19 +436,20 @@ def com_under_wine(build, windows, quick):
                     subprocess.run(command, check=True, env=run_env, stderr=subprocess.DEVNULL,
                                    stdout=subprocess.DEVNULL)
                     with open(os.path.join(work, "bench.txt")) as f:
-                        seconds, invokes, lookups, type_requests = f.read().split()
-                    got[(types, naive)].append(
-                        (float(seconds), int(invokes), int(lookups), int(type_requests)))
+                        seconds, invokes, lookups, type_requests, attributes = f.read().split()
+                    got[(types, naive)].append((float(seconds), int(invokes), int(lookups),
+                                                int(type_requests), int(attributes)))
                     if not naive:
                         with open(result) as f:
                             traces[types] = json.load(f)["trace"]
             for types in COM_TYPES:
                 kept, naive = got[(types, False)], got[(types, True)]
-                _, invokes, lookups, type_requests = kept[-1]
+                _, invokes, lookups, type_requests, attributes = kept[-1]
                 identity, typed, references = lookup_floors(traces[types])
+                kinds = len({e["object"].split("[")[0] for e in traces[types]})
                 floor = typed if types else identity
                 trips = (invokes + lookups + type_requests) / invokes
-                naive_trips = sum(naive[-1][1:]) / naive[-1][1]
+                naive_trips = sum(naive[-1][1:4]) / naive[-1][1]
                 speedups = [n[0] / k[0] for k, n in zip(kept, naive)]
                 rows.append([name, COM_TYPES[types], f"{invokes:,}",
                              f"{trips:.3f}", f"{naive_trips:.3f}",
@@ -454,12 +457,13 @@ def com_under_wine(build, windows, quick):
                              spread([n[0] for n in naive], 0, 1e3), spread(speedups, 2),
                              target(speedups, 1.25, True)])
                 if types:
-                    goal = (f"look-ups ≤ {typed}: {verdict(lookups, typed)}; type requests ≤ "
-                            f"{references}: {verdict(type_requests, references)}")
+                    infos = type_requests - attributes
+                    goal = (f"look-ups ≤ {typed}: {verdict(lookups, typed)}; GetTypeInfo "
+                            f"{infos} ≤ {references}: {verdict(infos, references)}; GetTypeAttr "
+                            f"{attributes} ≤ {kinds} kinds: {verdict(attributes, kinds)}")
                 else:
-                    goal = (f"look-ups = {identity}: "
-                            f"{'holds' if lookups == identity else 'misses'}; type requests ≤ 1: "
-                            f"{verdict(type_requests, 1)}")
+                    goal = (f"look-ups ≤ {identity}: {verdict(lookups, identity)}; "
+                            f"type requests ≤ 1: {verdict(type_requests, 1)}")
                 request_rows.append([name, COM_TYPES[types], f"{invokes:,}",
                                      f"{lookups:,}", f"{floor:,}", f"{type_requests:,}",
                                      f"{references:,}", goal])
@@ -468,7 +472,8 @@ def com_under_wine(build, windows, quick):
            "naive run ms", "naive / kept", "target naive / kept"], rows)
     table(["level", "types", "host calls", "look-ups", "look-up floor", "type requests",
            "new references", "goal"], request_rows)
-    print("Requests counted are the plug-in's (Invoke, GetIDsOfNames, GetTypeInfo, GetTypeAttr); "
+    print("Requests counted are the plug-in's (Invoke, GetIDsOfNames, GetTypeInfo, GetTypeAttr: "
+          "the type requests are the last two, GetTypeAttr once for each type not seen before); "
           "releases of objects, the same in every column, are not. The look-up floor, from the "
           "run's trace: one per member of each kind of object where types are declared, one per "
           "member on each reference where they are not. Each run and naive run side by side, "

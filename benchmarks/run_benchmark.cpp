@@ -138,7 +138,7 @@ void BM_SocketAgainstNaive(benchmark::State& state) {
 }
 BENCHMARK(BM_SocketAgainstNaive)
     ->ArgNames({"N", "types"})
-    ->ArgsProduct({{100, 1000}, {1, 0}})
+    ->ArgsProduct({{100, 500}, {1, 0}})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

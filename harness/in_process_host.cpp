@@ -39,6 +39,6 @@ void InProcessHost::Withdraw() {
   registration_.reset();
 }
 
-int InProcessHost::Run() { return RunPluginReported(); }
+int InProcessHost::Run() { return RunPluginReported(RunPlugin); }
 
 }  // namespace harness

@@ -5,7 +5,6 @@
 
 #include "platform/error.h"
 #include "platform/report.h"
-#include "plugin/vok_plugins.h"
 
 namespace {
 
@@ -17,9 +16,9 @@ TWINFOLD_NOINLINE void ReportForeignError(const char* kind, const char* message)
 
 }  // namespace
 
-int RunPluginReported() {
+int RunPluginReported(void (*run)()) {
   try {
-    RunPlugin();
+    run();
     return 0;
   } catch (const platform::Error& error) {
     platform::ShowReport(error);

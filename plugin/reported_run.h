@@ -4,7 +4,8 @@
 // own process, so that both report every kind of error alike.
 #pragma once
 
-// Runs RunPlugin. The program's own error kinds are reported as they are;
-// the run-time's as "EOutOfMemory" (std::bad_alloc) or "Exception" (any
-// other). Returns the exit code: 0 after an orderly end, 1 after a report.
-int RunPluginReported();
+// Runs `run` (RunPlugin, for the program). The program's own error kinds
+// are reported as they are; the run-time's as "EOutOfMemory"
+// (std::bad_alloc) or "Exception" (any other). Returns the exit code: 0
+// after an orderly end, 1 after a report.
+int RunPluginReported(void (*run)());

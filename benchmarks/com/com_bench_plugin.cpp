@@ -2,7 +2,9 @@
 // with member ids kept (or, with TWINFOLD_BENCH_NAIVE=1, with naive late
 // binding: a look-up before every call), its time and the requests sent to
 // the host written to the file named by TWINFOLD_BENCH_OUT as one line:
-//   seconds invokes lookups type_requests
+//   seconds invokes lookups type_requests type_attributes
+// (type_requests counts GetTypeInfo and GetTypeAttr, type_attributes the
+// GetTypeAttr among them).
 // It is started by `vokstandin run` in place of Twinfold.exe.
 #include <chrono>
 #include <cstdlib>
@@ -37,7 +39,7 @@ int main() {
   if (const char* out = std::getenv("TWINFOLD_BENCH_OUT")) {
     const host::com::RequestCounts& sent = host::com::Requests();
     std::ofstream(out) << seconds << ' ' << sent.invokes << ' ' << sent.lookups << ' '
-                       << sent.type_requests << '\n';
+                       << sent.type_requests << ' ' << sent.type_attributes << '\n';
   }
   return exit_code;
 }

@@ -92,6 +92,7 @@ SharedMemberIds TypeTable(IDispatch* dispatch) {
   }
   TYPEATTR* attr = nullptr;
   ++Requests().type_requests;
+  ++Requests().type_attributes;
   if (FAILED(info->GetTypeAttr(&attr)) || !attr) return nullptr;
   const GUID guid = attr->guid;
   const bool dispatchable = attr->typekind == TKIND_DISPATCH;

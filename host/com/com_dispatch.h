@@ -55,7 +55,9 @@ class ComDispatch : public Dispatch {
 // objects, for the benchmarks: each is a round trip to an object in another
 // process.
 struct RequestCounts {
-  std::atomic<std::uint64_t> lookups{0}, invokes{0}, type_requests{0};
+  // type_requests: GetTypeInfo and GetTypeAttr; type_attributes: the
+  // GetTypeAttr among them (one for each type description not seen before).
+  std::atomic<std::uint64_t> lookups{0}, invokes{0}, type_requests{0}, type_attributes{0};
 };
 RequestCounts& Requests();
 

@@ -1,5 +1,5 @@
 // vokstandin run SCENARIO --plugin PROGRAM [--out RESULT] [--timeout SECONDS] [--svg PICTURE]
-//                [--no-types] [--shared-socket] [--dispatch system|own]
+//                [--no-types] [--shared-socket] [--dispatch system|own] [--linger SECONDS]
 //
 // Loads the scenario, serves its host as "VOK.App", runs the plug-in
 // against it, writes the result file and exits with the plug-in's exit
@@ -20,6 +20,9 @@
 // plug-in is told of (through its XDG_RUNTIME_DIR), so that no other
 // process reaches it and runs at once do not meet; --shared-socket serves
 // it at the user's shared socket instead, for a plug-in started by hand.
+// A process that the plug-in started and left behind may hold its
+// connection or its standard error open: they are waited for --linger
+// seconds (5) after the plug-in has ended, then let go.
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -53,6 +56,7 @@ struct RunOptions {
   bool no_types = false;
   standin::HostDispatch dispatch = standin::kDefaultDispatch;
   bool shared_socket = false;
+  double linger_seconds = std::chrono::duration<double>(standin::kDefaultLinger).count();
 };
 
 // The scenario's file name with ".result.json" in place of its extension,
@@ -124,7 +128,9 @@ int Run(const RunOptions& options) {
   const standin::RunOutcome outcome = standin::RunPluginProgram(
       session.App(), plugin, std::chrono::seconds(timeout_seconds),
       options.shared_socket ? standin::Rendezvous::Shared : standin::Rendezvous::OfTheRun,
-      options.dispatch);
+      options.dispatch,
+      std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::chrono::duration<double>(options.linger_seconds)));
 
   if (outcome.exit_code) {
     std::cerr << "vokstandin: " << options.plugin << " exited with code " << *outcome.exit_code
@@ -193,6 +199,11 @@ Command AddRunCommand(CLI::App& app) {
                   "the local socket, and its default)")
       ->transform(CLI::CheckedTransformer(dispatches, CLI::ignore_case))
       ->default_str(standin::kDefaultDispatch == standin::HostDispatch::System ? "system" : "own");
+  run->add_option("--linger", options->linger_seconds,
+                  "Seconds a connection or the standard error of the plug-in, held open by a "
+                  "process it started, is still waited for once it has ended")
+      ->check(CLI::Range(0.0, 3600.0))
+      ->capture_default_str();
   run->footer(
       "--plugin takes a path, or a bare name: the program of that name in the current folder,\n"
       "else on PATH.\n\n" +

@@ -84,18 +84,47 @@ std::optional<std::int32_t> IntOf(const TracedValue& traced) {
   }
 }
 
-// A count: an integer of 0 or more.
+// The most objects of a kind, vertices, surfaces or values that a run may
+// tell of: an index or count beyond it (a recording edited, or a host gone
+// astray) is left to the check, which answers it, rather than held.
+constexpr std::int32_t kMostEntries = 1 << 16;
+
+// A count: an integer of 0 to kMostEntries.
 std::optional<std::int32_t> CountOf(const TracedValue& traced) {
   std::optional<std::int32_t> n = IntOf(traced);
-  if (n && *n < 0) return std::nullopt;
+  if (n && (*n < 0 || *n > kMostEntries)) return std::nullopt;
   return n;
 }
+
+// An index of a list: an integer of 0 to below kMostEntries.
+std::optional<std::int32_t> IndexOf(const TracedValue& traced) {
+  std::optional<std::int32_t> i = IntOf(traced);
+  if (i && (*i < 0 || *i >= kMostEntries)) return std::nullopt;
+  return i;
+}
+
+bool IsIndex(std::int32_t i) { return i >= 0 && i < kMostEntries; }
 
 std::optional<double> RealOf(const TracedValue& traced) {
   const host::Variant& v = traced.value;
   if (v.type() == VarType::R8 || v.type() == VarType::R4) return v.real();
   if (std::optional<std::int32_t> n = IntOf(traced)) return *n;
   return std::nullopt;
+}
+
+// Whether a value can stand in a scenario file: objects and records cannot,
+// nor arrays that hold them.
+bool Storable(const host::Variant& value) {
+  if (value.type() == VarType::Object || value.type() == VarType::Record) return false;
+  if (value.IsArray())
+    for (const host::Variant& element : value.elements())
+      if (!Storable(element)) return false;
+  return true;
+}
+
+// Sets a field of the model from a value read, where a file can hold it.
+void Keep(Variant& field, const Variant& value) {
+  if (Storable(value)) field = value;
 }
 
 std::string ValueText(const host::Variant& value) { return TypedValueToJson(value).dump(); }
@@ -235,7 +264,7 @@ bool Point(const RecordedCall& call, std::size_t first, Vec3& point) {
 }
 
 std::optional<std::int32_t> FirstArgument(const RecordedCall& call) {
-  return call.in.empty() ? std::nullopt : IntOf(call.in[0]);
+  return call.in.empty() ? std::nullopt : IndexOf(call.in[0]);
 }
 
 void Derivation::Take(const RecordedCall& call) {
@@ -244,6 +273,8 @@ void Derivation::Take(const RecordedCall& call) {
   if (label->kind == "App") return TakeApp(call);
   if (label->kind == "Level") return TakeLevel(call);
   // A level object that the run made, or changed, is the model's.
+  for (std::int32_t index : label->index)
+    if (!IsIndex(index)) return;
   const std::int32_t i = label->index[0];
   const KindFacts& facts = label->kind == "Thing"   ? things_
                            : label->kind == "Light" ? lights_
@@ -287,16 +318,16 @@ void Derivation::TakeApp(const RecordedCall& call) {
       state.cur_sector = -1;  // nothing current; the check adds the host's own words
     } else if (Ints(call, current)) {
       state.cur_sector = current[0], state.cur_surface = current[1];
-      if (current[0] >= 0 && current[1] >= 0 && !sectors_.created.contains(current[0]))
+      if (IsIndex(current[0]) && IsIndex(current[1]) && !sectors_.created.contains(current[0]))
         SurfaceFor(current[0], current[1]);
     }
     return;
   }
   if (failed) return;
   if (Named(call, "Version")) {
-    if (first("version")) state.version = call.result.value;
+    if (first("version")) Keep(state.version, call.result.value);
   } else if (Named(call, "MapMode")) {
-    if (first("map_mode")) state.map_mode = call.result.value;
+    if (first("map_mode")) Keep(state.map_mode, call.result.value);
   } else if (Named(call, "CurSC")) {
     if (std::optional<std::int32_t> v = IntOf(call.result); v && first("sector"))
       state.cur_sector = *v;
@@ -348,7 +379,7 @@ void Derivation::TakeLevel(const RecordedCall& call) {
   } else if (Named(call, "GetLight")) {
     if (!lights_.created.contains(*i)) LightFor(*i);
   } else if (Named(call, "GetSurface") && call.in.size() == 2) {
-    const std::optional<std::int32_t> f = IntOf(call.in[1]);
+    const std::optional<std::int32_t> f = IndexOf(call.in[1]);
     if (f && *f >= 0 && !sectors_.created.contains(*i)) SurfaceFor(*i, *f);
   }
 }
@@ -358,19 +389,19 @@ void Derivation::TakeSector(const RecordedCall& call, std::int32_t i) {
   const Variant& result = call.result.value;
   const std::optional<std::int32_t> first = FirstArgument(call);
   if (Named(call, "Flags")) {
-    sector.flags = result;
+    Keep(sector.flags, result);
   } else if (Named(call, "Ambient")) {
-    sector.ambient = result;
+    Keep(sector.ambient, result);
   } else if (Named(call, "ExtraLight")) {
-    sector.extra_light = result;
+    Keep(sector.extra_light, result);
   } else if (Named(call, "ColorMap")) {
-    sector.color_map = result;
+    Keep(sector.color_map, result);
   } else if (Named(call, "Sound")) {
-    sector.sound = result;
+    Keep(sector.sound, result);
   } else if (Named(call, "Volume")) {
-    sector.volume = result;
+    Keep(sector.volume, result);
   } else if (Named(call, "Layer")) {
-    sector.layer = result;
+    Keep(sector.layer, result);
   } else if (Named(call, "GetTint")) {
     Reals(call, 0, sector.tint);
   } else if (Named(call, "NVertices")) {
@@ -399,11 +430,11 @@ void Derivation::TakeSurface(const RecordedCall& call, std::int32_t s, std::int3
   } else if (Named(call, "GetGeoLightTex")) {
     Ints(call, surface.geo_light_tex);
   } else if (Named(call, "Material")) {
-    surface.material = result;
+    Keep(surface.material, result);
   } else if (Named(call, "ExtraLight")) {
-    surface.extra_light = result;
+    Keep(surface.extra_light, result);
   } else if (Named(call, "TXScale")) {
-    surface.tx_scale = result;
+    Keep(surface.tx_scale, result);
   } else if (Named(call, "NVertices")) {
     if (std::optional<std::int32_t> n = CountOf(call.result); n && *n > 0)
       Grown(surface.vertices, *n - 1);
@@ -411,7 +442,7 @@ void Derivation::TakeSurface(const RecordedCall& call, std::int32_t s, std::int3
     Vec3 normal;
     if (Point(call, 0, normal)) surface.stored_normal = normal;
   } else if (at && Named(call, "GetVertex")) {
-    if (std::optional<std::int32_t> v = IntOf(call.result); v && *v >= 0)
+    if (std::optional<std::int32_t> v = IndexOf(call.result))
       ReferenceFor(s, f, *position).vertex = *v;
   } else if (at && Named(call, "GetVertexUV")) {
     std::array<double, 2> uv;
@@ -420,7 +451,7 @@ void Derivation::TakeSurface(const RecordedCall& call, std::int32_t s, std::int3
       ref.u = uv[0], ref.v = uv[1];
     }
   } else if (at && Named(call, "GetVertexLight")) {
-    ReferenceFor(s, f, *position).light = result;
+    Keep(ReferenceFor(s, f, *position).light, result);
   } else if (at && Named(call, "GetVertexRGB")) {
     std::array<double, 3> rgb;
     if (Reals(call, 1, rgb)) {
@@ -433,9 +464,9 @@ void Derivation::TakeSurface(const RecordedCall& call, std::int32_t s, std::int3
 void Derivation::TakeThing(const RecordedCall& call, std::int32_t i) {
   Thing& thing = ThingFor(i);
   if (Named(call, "Template")) {
-    thing.template_name = call.result.value;
+    Keep(thing.template_name, call.result.value);
   } else if (Named(call, "Layer")) {
-    thing.layer = call.result.value;
+    Keep(thing.layer, call.result.value);
   } else if (Named(call, "GetXYZ")) {
     Point(call, 0, thing.position);
   } else if (Named(call, "GetOrient")) {
@@ -462,11 +493,11 @@ void Derivation::TakeLight(const RecordedCall& call, std::int32_t i) {
   } else if (Named(call, "GetRGB")) {
     Reals(call, 0, light.rgb);
   } else if (Named(call, "Range")) {
-    light.range = call.result.value;
+    Keep(light.range, call.result.value);
   } else if (Named(call, "Flags")) {
-    light.flags = call.result.value;
+    Keep(light.flags, call.result.value);
   } else if (Named(call, "Layer")) {
-    light.layer = call.result.value;
+    Keep(light.layer, call.result.value);
   }
 }
 
@@ -506,7 +537,7 @@ Scenario Derivation::Finish(std::vector<std::string>& notes) {
   // The selected objects are objects of the level.
   for (int kind : {0, 3, 5}) {
     for (const std::optional<std::int32_t>& entry : selected_[kind]) {
-      if (!entry || *entry < 0) continue;
+      if (!entry || !IsIndex(*entry)) continue;
       if (kind == 0) Grown(level.sectors, *entry);
       if (kind == 3) Grown(level.things, *entry);
       if (kind == 5) Grown(level.lights, *entry);
@@ -523,8 +554,9 @@ Scenario Derivation::Finish(std::vector<std::string>& notes) {
     std::vector<std::int32_t>& entries = s_.state.multi_selected[kind];
     for (std::size_t i = 0; i < selected_[kind].size(); ++i) {
       const std::optional<std::int32_t>& entry = selected_[kind][i];
-      if (!entry || *entry < 0) unread.push_back(static_cast<std::int32_t>(i));
-      entries.push_back(entry && *entry >= 0 ? *entry : 0);
+      const bool known = entry && IsIndex(*entry);
+      if (!known) unread.push_back(static_cast<std::int32_t>(i));
+      entries.push_back(known ? *entry : 0);
     }
     if (!unread.empty()) {
       if (kind == 0 && level.sectors.empty()) level.sectors.emplace_back();
@@ -769,6 +801,9 @@ bool Check::Invoke(Session& session, std::size_t k, Outcome& outcome) {
     }
     if (call.form == host::CallForm::Write)
       return diverge("a write that the stand-in host refuses: " + error);
+    if (!Storable(call.result.value) && !call.result.is_object())
+      return diverge("the host answered " + TracedText(call.result) +
+                     ", which no answer of a scenario can hold");
     if (call.result.is_object())
       return diverge("the host handed out " + call.result.label +
                      (error.empty() ? " where the stand-in host hands out " + LabelOf(result)
@@ -780,7 +815,8 @@ bool Check::Invoke(Session& session, std::size_t k, Outcome& outcome) {
     if (!call.in.empty()) {
       answer.args.emplace();
       for (const TracedValue& v : call.in) {
-        if (v.is_object()) return diverge("an answer cannot be told apart by an object argument");
+        if (v.is_object() || !Storable(v.value))
+          return diverge("an answer cannot be told apart by an argument " + TracedText(v));
         answer.args->push_back(v.value);
       }
     }

@@ -52,19 +52,25 @@ inline constexpr HostDispatch kDefaultDispatch = HostDispatch::System;
 inline constexpr HostDispatch kDefaultDispatch = HostDispatch::Own;
 #endif
 
+// How long, once the program has ended, its connections and its standard
+// error may stay open (held by a process it started) before they are no
+// longer waited for. On POSIX; on Windows COM lets go with the program.
+inline constexpr std::chrono::milliseconds kDefaultLinger = std::chrono::seconds(5);
+
 // Serves `app` under kHostProgId, starts `program` with no arguments and
 // waits for it, at most `timeout`. The program's other standard-error lines
 // are passed on to this process's standard error. On POSIX, SIGINT, SIGTERM
 // and SIGHUP are held back while it runs: one of them stops the program
 // and ends the run in order, its socket removed; they then stay held back
 // for the rest of the process, so that its result can be written whole. COM
-// has one place for every host and no signals: there `rendezvous` is not
-// used. Raises Error: NotServed when the host object cannot be served,
-// NotRun when the program cannot be started (or for the system's dispatch
-// where there is none).
+// has one place for every host and no signals: there `rendezvous` and
+// `linger` are not used. Raises Error: NotServed when the host object
+// cannot be served, NotRun when the program cannot be started (or for the
+// system's dispatch where there is none).
 RunOutcome RunPluginProgram(host::ObjectRef app, const std::string& program,
                             std::chrono::seconds timeout,
                             Rendezvous rendezvous = Rendezvous::OfTheRun,
-                            HostDispatch dispatch = kDefaultDispatch);
+                            HostDispatch dispatch = kDefaultDispatch,
+                            std::chrono::milliseconds linger = kDefaultLinger);
 
 }  // namespace standin

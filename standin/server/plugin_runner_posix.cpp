@@ -34,11 +34,6 @@ namespace {
 using host::posix::UniqueFd;
 using Clock = std::chrono::steady_clock;
 
-// How long, once the program has ended, its connections and its standard
-// error may stay open (held by a process it started) before they are no
-// longer waited for.
-constexpr auto kLingerAfterExit = std::chrono::seconds(5);
-
 // Reads a pipe on a thread of its own until every writer has closed it, so
 // that a program writing much to standard error never blocks on it.
 class PipeCollector {
@@ -281,7 +276,7 @@ pid_t Spawn(const std::string& program, int stderr_fd, const std::vector<std::st
 
 RunOutcome RunPluginProgram(host::ObjectRef app, const std::string& program,
                             std::chrono::seconds timeout, Rendezvous rendezvous,
-                            HostDispatch dispatch) {
+                            HostDispatch dispatch, std::chrono::milliseconds linger) {
   if (dispatch == HostDispatch::System) {
     throw Error(Error::Kind::NotRun, "the system's dispatch is COM's: there is none here (--dispatch own)");
   }
@@ -319,9 +314,9 @@ RunOutcome RunPluginProgram(host::ObjectRef app, const std::string& program,
     if (end.interrupted_by != 0) return server->Stop();
     server->StopWhenIdle();
     std::unique_lock lock(mutex);
-    if (!served_cv.wait_for(lock, kLingerAfterExit, [&] { return served; })) {
+    if (!served_cv.wait_for(lock, linger, [&] { return served; })) {
       std::cerr << "vokstandin: a connection of the plug-in is still open "
-                << std::chrono::duration_cast<std::chrono::seconds>(kLingerAfterExit).count()
+                << std::chrono::duration<double>(linger).count()
                 << " s after it ended; no longer serving it\n";
       server->Stop();
     }
@@ -345,7 +340,7 @@ RunOutcome RunPluginProgram(host::ObjectRef app, const std::string& program,
   std::string rest;
   RunOutcome outcome;
   outcome.messages =
-      platform::ParseMessageBlocks(collector.Finish(ended + kLingerAfterExit), &rest);
+      platform::ParseMessageBlocks(collector.Finish(ended + linger), &rest);
   std::cerr << rest << std::flush;
   if (serve_failure) throw Error(Error::Kind::NotRun, *serve_failure);
   outcome.exit_code = end.exit_code;

@@ -76,7 +76,8 @@ bool IsCrash(DWORD code) { return code >= 0xC0000000u; }
 }  // namespace
 
 RunOutcome RunPluginProgram(host::ObjectRef app, const std::string& program,
-                            std::chrono::seconds timeout, Rendezvous, HostDispatch dispatch) {
+                            std::chrono::seconds timeout, Rendezvous, HostDispatch dispatch,
+                            std::chrono::milliseconds) {
   Apartment apartment;
   std::optional<com::ClassServer> server;
   server.emplace(kHostProgId, com::kStandInHostClassId, std::move(app),

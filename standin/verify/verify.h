@@ -2,6 +2,14 @@
 // of its source, the sources and every other object that was there before
 // are unchanged, the run ended in order, its undo group records the copies
 // and the multi-selection is cleared.
+//
+// The verification works the mirror out a second time, on its own: it
+// finds the plane, reflects the points, reads the "frame" values and
+// orders the vertex references with code of its own (standin/runs,
+// copy_checks.h), and shares none of it with the plug-in. A fault in the
+// plug-in's geometry then shows as a difference here instead of being
+// made twice, and the check passes only where two independent workings
+// agree (within rounding).
 #pragma once
 
 #include <optional>

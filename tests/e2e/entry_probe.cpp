@@ -1,5 +1,5 @@
-// The program's entry (plugin/Twinfold.cpp) around a stand-in for the
-// plug-in's run, which ends as TWINFOLD_PROBE says: "return" (an orderly
+// The program's entry (plugin/entry.h) around a run of its own in place of
+// the plug-in's, which ends as TWINFOLD_PROBE says: "return" (an orderly
 // end), "bad_alloc", "runtime_error", "other" (a thrown int) or "error" (one
 // of the program's own error kinds). Lets the tests see the entry's report
 // and exit code for every kind of error in a real process.
@@ -9,12 +9,11 @@
 #include <string>
 
 #include "platform/error.h"
-#include "plugin/vok_plugins.h"
+#include "plugin/entry.h"
 
-host::AutoObject HostApp;
-Plane MirrorPlane;
+namespace {
 
-void RunPlugin() {
+void ProbeRun() {
   const char* probe = std::getenv("TWINFOLD_PROBE");
   const std::string how = probe ? probe : "return";
   if (how == "bad_alloc") throw std::bad_alloc();
@@ -23,3 +22,7 @@ void RunPlugin() {
   if (how == "error")
     platform::Raise<platform::EConvertError>("'x' is not a valid floating point value");
 }
+
+}  // namespace
+
+int main() { return RunEntry(ProbeRun); }

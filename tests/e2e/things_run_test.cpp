@@ -163,13 +163,9 @@ TEST_F(ThingsRunTest, ABadFrameFieldOfTheCurrentThingEndsWithTheReport) {
 // decimal comma) a frame field written with a comma is a number, mirrored
 // and written back with a comma.
 TEST_F(ThingsRunTest, AFrameFieldWithTheUsersDecimalCommaIsMirrored) {
-  const fs::path locales = dir_ / "locales";
-  fs::create_directory(locales);
-  if (test_support::RunProcess(
-          {"localedef", "-i", "de_DE", "-f", "UTF-8", (locales / "de_DE.UTF-8").string()})
-          .exit_code != 0) {
-    GTEST_SKIP() << "localedef could not build de_DE here";
-  }
+  // Compiled once for the test run (the fixture comma_locale).
+  const fs::path locales = TWINFOLD_TEST_LOCALES;
+  if (!fs::exists(locales / "de_DE.UTF-8")) GTEST_SKIP() << "localedef could not build de_DE here";
 
   standin::Scenario scenario = PlaneScenario();
   scenario.state.map_mode = std::int32_t{3};  // Thing, nothing multi-selected

@@ -7,8 +7,6 @@
 #include <string>
 
 #include "platform/number_text.h"
-#include "tests/support/child_process.h"
-#include "tests/support/files.h"
 
 // glibc keeps the search path of a locale loaded through LOCPATH for the
 // life of the process, which the leak checker of sanitizer builds reports.
@@ -32,27 +30,15 @@ class ScopedVariable {
   bool had_ = false;
 };
 
+// The German locale (decimal comma) that the test run compiled once
+// (the fixture comma_locale of tests/CMakeLists.txt).
+const std::filesystem::path kLocales = TWINFOLD_TEST_LOCALES;
+
 class ReadDecimalSeparatorTest : public ::testing::Test {
  protected:
-  // A German locale (decimal comma) compiled once into a folder of its own.
-  static void SetUpTestSuite() {
-    folder_ = new test_support::TempDir("twinfold-locale");
-    comma_locale_ = test_support::RunProcess({"localedef", "-i", "de_DE", "-f", "UTF-8",
-                                              (folder_->path() / "de_DE.UTF-8").string()})
-                        .exit_code == 0;
-  }
-  static void TearDownTestSuite() {
-    delete folder_;
-  }
   void SetUp() override { SetDecimalSeparator('?'); }
   void TearDown() override { SetDecimalSeparator('.'); }
-
-  static test_support::TempDir* folder_;
-  static bool comma_locale_;
 };
-
-test_support::TempDir* ReadDecimalSeparatorTest::folder_ = nullptr;
-bool ReadDecimalSeparatorTest::comma_locale_ = false;
 
 TEST_F(ReadDecimalSeparatorTest, TakesThePointOfTheCLocale) {
   ScopedVariable all("LC_ALL", "C");
@@ -67,8 +53,10 @@ TEST_F(ReadDecimalSeparatorTest, FallsBackToThePointWhenTheLocaleCannotBeRead) {
 }
 
 TEST_F(ReadDecimalSeparatorTest, TakesTheCommaOfAGermanUserWithoutChangingTheCLibrary) {
-  if (!comma_locale_) GTEST_SKIP() << "localedef could not build de_DE here";
-  ScopedVariable path("LOCPATH", folder_->path().string());
+  if (!std::filesystem::exists(kLocales / "de_DE.UTF-8")) {
+    GTEST_SKIP() << "localedef could not build de_DE here";
+  }
+  ScopedVariable path("LOCPATH", kLocales.string());
   ScopedVariable all("LC_ALL", "de_DE.UTF-8");
   ReadDecimalSeparator();
   EXPECT_EQ(DecimalSeparator(), ',');

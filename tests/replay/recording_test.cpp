@@ -147,6 +147,39 @@ TEST(Recording, AHostExceptionIsReplayedWithItsWholeDescription) {
   EXPECT_EQ(second.at("trace").back().at("error"), "EOleException: Level is locked");
 }
 
+// Numbers far beyond any level, as an edited recording may hold them: the
+// replay holds no such level, answers the calls instead, and where nothing
+// can answer a call (an object that was never handed out), names it.
+TEST(Recording, NumbersFarBeyondAnyLevelAreAnsweredNotHeld) {
+  test_support::TempDir dir("recording");
+  const json first = render_test::RunInProcess(MixedLevel());
+  std::vector<std::string> lines = RecordingLines(first, dir, {}, false);
+  std::size_t counted = 0;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    json call = json::parse(lines[i]);
+    if (call.at("member") == "NMultiSelected" && call.at("in") == json{0}) {
+      call["result"] = 2000000000;
+      lines[i] = call.dump() + "\n";
+      counted = i;
+      break;
+    }
+  }
+  ASSERT_NE(counted, 0u);
+  lines.resize(counted + 1);
+  standin::Replay replay = standin::ReplayRun(standin::LoadRecordedRun(Write(dir, lines)));
+  EXPECT_EQ(replay.divergence, "");
+  EXPECT_LT(replay.scenario.level.sectors.size(), 100u);
+  ASSERT_FALSE(replay.scenario.answers.empty());
+  EXPECT_EQ(replay.scenario.answers.back().member, "NMultiSelected");
+
+  json call = json::parse(lines[counted]);
+  call["object"] = "Sector[-7]";
+  lines[counted] = call.dump() + "\n";
+  replay = standin::ReplayRun(standin::LoadRecordedRun(Write(dir, lines)));
+  EXPECT_NE(replay.divergence.find("Sector[-7]"), std::string::npos) << replay.divergence;
+  EXPECT_EQ(replay.reproduced, counted - 1);
+}
+
 // Bad recordings: each refused at its place, with what is wrong.
 struct BadRecording {
   const char* name;

@@ -193,12 +193,16 @@ TEST_F(TraceTest, TheResultFileShowsTheTraceWithTypesAndPassing) {
   app.read("Level").call("GetSector", ByRef(index));
   double r = 0;
   EXPECT_NE(FailureOf([&] { app.perform("GetCurSF", ByRef(r), 7); }), "");
-  // Variables of any type, which GetCurSF's long* outputs refuse.
+  // Variables of any type, which GetCurSF's long* outputs refuse and
+  // GetSurface's VARIANT position takes.
   Variant sector, surface;
   EXPECT_NE(FailureOf([&] { app.perform("GetCurSF", ByRef(sector), ByRef(surface)); }), "");
+  Variant position = std::int32_t{0};
+  host::AutoObject source = app.read("Level").call("GetSector", ByRef(index));
+  source.call("GetSurface", ByRef(position));
   const nlohmann::json result = nlohmann::json::parse(ResultText(session_));
   const nlohmann::json trace = result["trace"];
-  ASSERT_EQ(trace.size(), 4u);
+  ASSERT_EQ(trace.size(), 7u);
   EXPECT_EQ(trace[1], nlohmann::json::parse(R"({"object": "Level", "member": "GetSector",
       "form": "call", "result_asked": true, "passing": ["ref"], "in": [1], "out": [1],
       "result": {"vt": "DISPATCH", "value": "Sector[1]"}})"));
@@ -209,7 +213,10 @@ TEST_F(TraceTest, TheResultFileShowsTheTraceWithTypesAndPassing) {
       "form": "call", "result_asked": false, "passing": ["any", "any"],
       "in": [{"vt": "EMPTY"}, {"vt": "EMPTY"}], "out": [{"vt": "EMPTY"}, {"vt": "EMPTY"}],
       "result": {"vt": "EMPTY"}, "error": "EOleSysError: Type mismatch."})"));
-  EXPECT_EQ(result["lookups"], 3);
+  EXPECT_EQ(trace[6], nlohmann::json::parse(R"({"object": "Sector[1]", "member": "GetSurface",
+      "form": "call", "result_asked": true, "passing": ["any"], "in": [0], "out": [0],
+      "result": {"vt": "DISPATCH", "value": "Surface[1,0]"}})"));
+  EXPECT_EQ(result["lookups"], 4);
 }
 
 // The values that the compact form has no payload for, and a text that is

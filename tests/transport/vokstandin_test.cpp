@@ -146,13 +146,15 @@ TEST_F(VokstandinTest, AHelperLeftBehindDoesNotHoldTheRunOpen) {
   ProcessOptions options;
   options.env = {{"PROBE_MODE", "leave-helper"}, {"PROBE_HELPER_PID_FILE", pid_file}};
   const ProcessResult run = RunProcess(
-      {VOKSTANDIN_PATH, "run", scenario(), "--plugin", PROBE_CLIENT_PATH, "--out", out()}, options);
+      {VOKSTANDIN_PATH, "run", scenario(), "--plugin", PROBE_CLIENT_PATH, "--out", out(),
+       "--linger", "0.5"},
+      options);
   const std::string helper = ReadFile(pid_file);
   if (!helper.empty()) ::kill(std::stoi(helper), SIGKILL);
 
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_NE(run.err.find("still open 5 s after it ended"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("still open 0.5 s after it ended"), std::string::npos) << run.err;
   const json result = json::parse(ReadFile(out()));
   EXPECT_EQ(result["exit_code"], 0);
   EXPECT_EQ(result["messages"].size(), 1u);

@@ -1,0 +1,56 @@
+// Recordings and result files, from the file's bytes on, as `vokstandin
+// replay` reads them: a file is either refused with an Error (with a
+// message) or replayed into a scenario that a file can hold: written out,
+// it loads again.
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "fuzz/fuzz_check.h"
+#include "standin/files/recording.h"
+#include "standin/model/error.h"
+#include "standin/files/scenario_json.h"
+#include "standin/replay/replay.h"
+
+namespace {
+
+using fuzz::Require;
+
+// One file per process, written anew for every input.
+const std::string& InputFile() {
+  static const std::string path = [] {
+    const char* dir = std::getenv("TMPDIR");
+    return std::string(dir && *dir ? dir : "/tmp") + "/twinfold-recording-fuzz-" +
+           std::to_string(::getpid()) + ".rec";
+  }();
+  return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  {
+    std::ofstream out(InputFile(), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  standin::RecordedRun run;
+  try {
+    run = standin::LoadRecordedRun(InputFile());
+  } catch (const standin::Error& e) {
+    Require(std::string(e.what()).size() > 0, "a refusal without a message");
+    return 0;
+  }
+  const standin::Replay replay = standin::ReplayRun(run);
+  Require(replay.reproduced <= replay.calls, "more calls reproduced than recorded");
+  Require(replay.divergence.empty() == (replay.reproduced == replay.calls),
+          "a replay that parts without saying where, or says so and does not");
+  try {
+    standin::ParseScenario(standin::ScenarioToJson(replay.scenario));
+  } catch (const standin::Error& e) {
+    Require(false, std::string("a replayed scenario, written out, is refused: ") + e.where() +
+                       ": " + e.what());
+  }
+  return 0;
+}
