@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "host/auto_object.h"
 #include "host/convert.h"
@@ -322,9 +323,10 @@ void MirrorThing(std::int32_t index) {
       // lacks a delimiter has none to reflect and is copied as it is.
       if (IsFrameValueName(name) && ParseFrameValue(text, x, y, z, FrameTail)) {
         ReflectPoint(x, y, z);
-        text = "(";
-        text += platform::DoubleToText(x) + "/" + platform::DoubleToText(y) + "/" +
-                platform::DoubleToText(z) + FrameTail;
+        std::string mirrored(1, '(');
+        mirrored += platform::DoubleToText(x) + "/" + platform::DoubleToText(y) + "/" +
+                    platform::DoubleToText(z) + FrameTail;
+        text = std::move(mirrored);
       }
       copy.perform("AddValue", ByRef(name), ByRef(text));
     }

@@ -97,7 +97,9 @@ TEST(LabelPlacerTest, LabelsOfObjectsAtOneSpotMoveApart) {
   placer.Reserve(marker);
   std::vector<Box2> placed;
   for (int i = 0; i < 10; ++i) {
-    const LabelLine line{"T" + std::to_string(i) + " walker", 10.5, false};
+    std::string text(1, 'T');
+    text += std::to_string(i) + " walker";
+    const LabelLine line{text, 10.5, false};
     placed.push_back(LineBox(line, placer.Place({line}, around)));
   }
   for (std::size_t i = 0; i < placed.size(); ++i) {
