@@ -24,11 +24,11 @@
 
 #include "benchmarks/level_builder.h"
 #include "benchmarks/replay.h"
+#include "harness/in_process_host.h"
 #include "plugin/vok_plugins.h"
 #include "standin/files/json_text.h"
 #include "standin/files/scenario_json.h"
 #include "standin/session.h"
-#include "harness/in_process_host.h"
 
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>

@@ -22,7 +22,8 @@ const std::string& LabelOf(const host::ObjectRef& object) {
 // The form in which the plug-in made the call: a call whose result it did
 // not use asked for none.
 host::CallForm PluginForm(const standin::TraceEntry& entry) {
-  if (!entry.result_asked && entry.form == host::CallForm::Call) return host::CallForm::CallNoResult;
+  if (!entry.result_asked && entry.form == host::CallForm::Call)
+    return host::CallForm::CallNoResult;
   return entry.form;
 }
 
@@ -204,7 +205,8 @@ Replay::Replay(std::istream& in) {
   if (releases != released_.size()) throw std::runtime_error("a saved replay that does not add up");
   for (std::uint32_t& slot : released_) {
     slot = Get<std::uint32_t>(in);
-    if (slot >= slots_) throw std::runtime_error("a saved replay that names an object it has no place for");
+    if (slot >= slots_)
+      throw std::runtime_error("a saved replay that names an object it has no place for");
   }
 }
 

@@ -41,7 +41,7 @@ class Replay {
     std::uint32_t target = 0;  // slot of the object called
     host::MemberId member = 0;
     host::CallForm form = host::CallForm::Call;
-    std::uint32_t result = 0;  // slot that the object it gives goes to; 0: none
+    std::uint32_t result = 0;    // slot that the object it gives goes to; 0: none
     std::uint32_t releases = 0;  // slots let go of after the call: the next ones of released_
     std::vector<host::Arg> args;
   };

@@ -13,14 +13,14 @@
 
 #include "benchmarks/level_builder.h"
 #include "benchmarks/replay.h"
+#include "harness/in_process_host.h"
+#include "harness/runtime_dir.h"
+#include "harness/served_host.h"
 #include "host/auto_object.h"
 #include "platform/fpu.h"
 #include "platform/message_box.h"
 #include "plugin/vok_plugins.h"
 #include "standin/session.h"
-#include "harness/in_process_host.h"
-#include "harness/runtime_dir.h"
-#include "harness/served_host.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include <string>
 #include <utility>
 
+#include "harness/in_process_host.h"
 #include "standin/files/result_json.h"
 #include "standin/files/scenario_json.h"
 #include "standin/session.h"
-#include "harness/in_process_host.h"
 
 namespace {
 

@@ -41,9 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     parsed = ParseFrameValue(text, x, y, z, tail);
   } catch (const platform::EConvertError& e) {
     const std::string& m = e.message();
-    Require(m.size() >= 38 && m.front() == '\'' &&
-                m.ends_with("' is not a valid floating point value"),
-            "message " + m);
+    Require(
+        m.size() >= 38 && m.front() == '\'' && m.ends_with("' is not a valid floating point value"),
+        "message " + m);
     // The field named is a piece of the text between two delimiters.
     const std::string field = m.substr(1, m.size() - 38);
     Require(text.find(field) != std::string::npos, "the message names no piece of the text");

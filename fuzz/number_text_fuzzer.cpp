@@ -24,7 +24,10 @@ using fuzz::Require;
 void RoundTrip(double value) {
   const std::string text = platform::DoubleToText(value);
   if (!std::isfinite(value)) {
-    Require(text == (std::isnan(value) ? "NAN" : value < 0 ? "-INF" : "INF"), "not finite: " + text);
+    Require(text == (std::isnan(value) ? "NAN"
+                     : value < 0       ? "-INF"
+                                       : "INF"),
+            "not finite: " + text);
     return;
   }
   double again = 0.0;

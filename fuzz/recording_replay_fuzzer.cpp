@@ -10,8 +10,8 @@
 
 #include "fuzz/fuzz_check.h"
 #include "standin/files/recording.h"
-#include "standin/model/error.h"
 #include "standin/files/scenario_json.h"
+#include "standin/model/error.h"
 #include "standin/replay/replay.h"
 
 namespace {

@@ -34,24 +34,42 @@ Variant Make(std::uint8_t type, std::uint64_t bits, std::string text) {
   double real;
   std::memcpy(&real, &bits, sizeof real);
   switch (type % 20) {
-    case 0: return Variant();
-    case 1: return Variant::Null();
-    case 2: return Variant::I2(static_cast<std::int16_t>(bits));
-    case 3: return Variant(static_cast<std::int32_t>(bits));
-    case 4: return Variant::R4(static_cast<float>(real));
-    case 5: return Variant(real);
-    case 6: return Variant::Currency(static_cast<std::int64_t>(bits));
-    case 7: return Variant::Date(real);
-    case 8: return Variant(std::move(text));
-    case 9: return Variant(host::ObjectRef(std::make_shared<harness::FakeObject>()));
-    case 10: return Variant::ErrorCode(static_cast<std::int32_t>(bits));
-    case 11: return Variant((bits & 1) != 0);
-    case 12: return Variant::I1(static_cast<std::int8_t>(bits));
-    case 13: return Variant::UI1(static_cast<std::uint8_t>(bits));
-    case 14: return Variant::UI2(static_cast<std::uint16_t>(bits));
-    case 15: return Variant::UI4(static_cast<std::uint32_t>(bits));
-    case 16: return Variant::I8(static_cast<std::int64_t>(bits));
-    case 17: return Variant::UI8(bits);
+    case 0:
+      return Variant();
+    case 1:
+      return Variant::Null();
+    case 2:
+      return Variant::I2(static_cast<std::int16_t>(bits));
+    case 3:
+      return Variant(static_cast<std::int32_t>(bits));
+    case 4:
+      return Variant::R4(static_cast<float>(real));
+    case 5:
+      return Variant(real);
+    case 6:
+      return Variant::Currency(static_cast<std::int64_t>(bits));
+    case 7:
+      return Variant::Date(real);
+    case 8:
+      return Variant(std::move(text));
+    case 9:
+      return Variant(host::ObjectRef(std::make_shared<harness::FakeObject>()));
+    case 10:
+      return Variant::ErrorCode(static_cast<std::int32_t>(bits));
+    case 11:
+      return Variant((bits & 1) != 0);
+    case 12:
+      return Variant::I1(static_cast<std::int8_t>(bits));
+    case 13:
+      return Variant::UI1(static_cast<std::uint8_t>(bits));
+    case 14:
+      return Variant::UI2(static_cast<std::uint16_t>(bits));
+    case 15:
+      return Variant::UI4(static_cast<std::uint32_t>(bits));
+    case 16:
+      return Variant::I8(static_cast<std::int64_t>(bits));
+    case 17:
+      return Variant::UI8(bits);
     case 18: {
       // A decimal: the payload the low 64 bits, the text's first bytes the
       // high 32 bits, the scale and the sign.
@@ -64,16 +82,17 @@ Variant Make(std::uint8_t type, std::uint64_t bits, std::string text) {
       d.negative = (type & 0x80) != 0;
       return Variant::Decimal(d);
     }
-    default: return Variant::Int(static_cast<std::int32_t>(bits));
+    default:
+      return Variant::Int(static_cast<std::int32_t>(bits));
   }
 }
 
 // Runs one conversion; a failure must be a named error with a named message.
 template <class F>
 auto Try(const char* what, F&& f) -> std::optional<decltype(f())> {
-  static const std::set<std::string> kMessages = {
-      platform::kInvalidVariantTypeConversion, platform::kInvalidVariantOperation,
-      platform::kInvalidFloatingPointOperation};
+  static const std::set<std::string> kMessages = {platform::kInvalidVariantTypeConversion,
+                                                  platform::kInvalidVariantOperation,
+                                                  platform::kInvalidFloatingPointOperation};
   try {
     return f();
   } catch (const platform::Error& e) {
@@ -92,13 +111,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::SetDecimalSeparator(data[9] & 1 ? ',' : '.');
   std::uint64_t bits;
   std::memcpy(&bits, data + 1, sizeof bits);
-  const Variant value = Make(data[0], bits, std::string(reinterpret_cast<const char*>(data + 10), size - 10));
+  const Variant value =
+      Make(data[0], bits, std::string(reinterpret_cast<const char*>(data + 10), size - 10));
   const std::int32_t constant = static_cast<std::int32_t>(bits >> 13) % 16;
 
   const auto as_int = Try("ToInt", [&] { return host::ToInt(value); });
   const auto as_double = Try("ToDouble", [&] { return host::ToDouble(value); });
   const auto last = Try("LastIndex", [&] { return host::LastIndex(value); });
-  const auto compared = Try("CompareWithInt", [&] { return host::CompareWithInt(value, constant); });
+  const auto compared =
+      Try("CompareWithInt", [&] { return host::CompareWithInt(value, constant); });
   Try("CompareWithFixed", [&] { return host::CompareWithFixed(value, 8500); });
 
   const bool exact = as_double && std::isfinite(*as_double) && std::fabs(*as_double) < 9e15;
@@ -111,9 +132,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A decimal with places compares by all of them, which its double may not hold.
   const bool places = value.type() == VarType::Decimal && value.decimal().scale > 0;
   if (compared && exact && !places && !value.IsNull()) {
-    const auto expected = *as_double < constant    ? std::strong_ordering::less
-                          : *as_double > constant  ? std::strong_ordering::greater
-                                                   : std::strong_ordering::equal;
+    const auto expected = *as_double < constant   ? std::strong_ordering::less
+                          : *as_double > constant ? std::strong_ordering::greater
+                                                  : std::strong_ordering::equal;
     Require(*compared == expected, "CompareWithInt disagrees with the value as a double");
   }
   return 0;

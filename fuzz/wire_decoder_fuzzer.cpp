@@ -48,9 +48,9 @@ class Objects : public wire::ObjectMap {
 
 std::string_view Payload(const std::string& frame) {
   Require(frame.size() >= wire::kPrefixSize, "a frame without its prefix");
-  Require(wire::PayloadLength(frame.substr(0, wire::kPrefixSize)) ==
-              frame.size() - wire::kPrefixSize,
-          "the prefix does not give the payload's length");
+  Require(
+      wire::PayloadLength(frame.substr(0, wire::kPrefixSize)) == frame.size() - wire::kPrefixSize,
+      "the prefix does not give the payload's length");
   return std::string_view(frame).substr(wire::kPrefixSize);
 }
 

@@ -11,7 +11,7 @@ namespace harness {
 
 class TempRuntimeDir {
  public:
-  TempRuntimeDir();  // throws std::runtime_error when no folder can be made
+  TempRuntimeDir();   // throws std::runtime_error when no folder can be made
   ~TempRuntimeDir();  // restores XDG_RUNTIME_DIR and removes the folder with what it holds
   TempRuntimeDir(const TempRuntimeDir&) = delete;
   TempRuntimeDir& operator=(const TempRuntimeDir&) = delete;

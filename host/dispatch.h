@@ -30,9 +30,7 @@ const char* CallFormName(CallForm form);
 
 // Whether the host is asked for a result: every form but a write and a call
 // without result.
-inline bool ResultAsked(CallForm form) {
-  return form == CallForm::Read || form == CallForm::Call;
-}
+inline bool ResultAsked(CallForm form) { return form == CallForm::Read || form == CallForm::Call; }
 
 // The form as the host's member table knows it: a call without result is a
 // call.

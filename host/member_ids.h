@@ -69,8 +69,8 @@ class MemberIds {
   };
   static constexpr std::size_t kMostSeen = 256;
   static std::size_t SeenSlot(const char* data) {
-    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(data) * 0x9E3779B97F4A7C15u) >>
-                                    32);
+    return static_cast<std::size_t>(
+        (reinterpret_cast<std::uintptr_t>(data) * 0x9E3779B97F4A7C15u) >> 32);
   }
   void Remember(const char* data, const Ids::value_type& entry) {
     if (seen_count_ >= kMostSeen) return;

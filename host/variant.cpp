@@ -17,13 +17,13 @@ struct TypeNameEntry {
 };
 
 constexpr std::array<TypeNameEntry, 25> kTypeNames{{
-    {VarType::Empty, "EMPTY"},     {VarType::Null, "NULL"},   {VarType::I2, "I2"},
-    {VarType::I4, "I4"},           {VarType::R4, "R4"},       {VarType::R8, "R8"},
-    {VarType::Currency, "CY"},     {VarType::Date, "DATE"},   {VarType::Text, "BSTR"},
-    {VarType::Object, "DISPATCH"}, {VarType::Error, "ERROR"}, {VarType::Bool, "BOOL"},
-    {VarType::I1, "I1"},           {VarType::UI1, "UI1"},     {VarType::UI2, "UI2"},
-    {VarType::UI4, "UI4"},         {VarType::I8, "I8"},       {VarType::UI8, "UI8"},
-    {VarType::Int, "INT"},         {VarType::UInt, "UINT"},   {VarType::Unknown, "UNKNOWN"},
+    {VarType::Empty, "EMPTY"},     {VarType::Null, "NULL"},     {VarType::I2, "I2"},
+    {VarType::I4, "I4"},           {VarType::R4, "R4"},         {VarType::R8, "R8"},
+    {VarType::Currency, "CY"},     {VarType::Date, "DATE"},     {VarType::Text, "BSTR"},
+    {VarType::Object, "DISPATCH"}, {VarType::Error, "ERROR"},   {VarType::Bool, "BOOL"},
+    {VarType::I1, "I1"},           {VarType::UI1, "UI1"},       {VarType::UI2, "UI2"},
+    {VarType::UI4, "UI4"},         {VarType::I8, "I8"},         {VarType::UI8, "UI8"},
+    {VarType::Int, "INT"},         {VarType::UInt, "UINT"},     {VarType::Unknown, "UNKNOWN"},
     {VarType::Decimal, "DECIMAL"}, {VarType::Record, "RECORD"}, {VarType::Array, "ARRAY"},
     {VarType::Variant, "VARIANT"},
 }};

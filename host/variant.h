@@ -48,7 +48,7 @@ enum class VarType : std::uint16_t {
   UI8 = 21,
   Int = 22,
   UInt = 23,
-  Record = 36,   // a record of a type library; carried, never read
+  Record = 36,     // a record of a type library; carried, never read
   Array = 0x2000,  // a flag: an array of the type in the low bits
 };
 

@@ -37,11 +37,10 @@ class Error : public std::runtime_error {
   const void* address_;
 };
 
-#define TWINFOLD_ERROR_KIND(Name)                                  \
-  class Name : public Error {                                     \
-   public:                                                        \
-    Name(std::string message, const void* address)                \
-        : Error(#Name, std::move(message), address) {}            \
+#define TWINFOLD_ERROR_KIND(Name)                                                                 \
+  class Name : public Error {                                                                     \
+   public:                                                                                        \
+    Name(std::string message, const void* address) : Error(#Name, std::move(message), address) {} \
   };
 
 // Failed host calls.
@@ -77,7 +76,7 @@ template <class Kind>
 }
 
 [[noreturn]] TWINFOLD_NOINLINE inline void RaiseOleSysError(std::string message,
-                                                           std::int32_t status) {
+                                                            std::int32_t status) {
   throw EOleSysError(std::move(message), status, __builtin_return_address(0));
 }
 

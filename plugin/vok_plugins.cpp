@@ -139,9 +139,9 @@ void MirrorSelection() {
       HostApp.read("Level").call("GetSurface", ByRef(sector_index), ByRef(surface_index));
   std::int32_t vertex_index = ToInt(surface.call("GetVertex", 0));
   sector.perform("GetVertex", ByRef(vertex_index), ByRef(MirrorPlane.PlanePoint.x),
-              ByRef(MirrorPlane.PlanePoint.y), ByRef(MirrorPlane.PlanePoint.z));
+                 ByRef(MirrorPlane.PlanePoint.y), ByRef(MirrorPlane.PlanePoint.z));
   surface.perform("GetNormal", ByRef(MirrorPlane.PlaneNormal.x), ByRef(MirrorPlane.PlaneNormal.y),
-               ByRef(MirrorPlane.PlaneNormal.z));
+                  ByRef(MirrorPlane.PlaneNormal.z));
 
   HostApp.perform("StartUndo", "Twinfold");
 

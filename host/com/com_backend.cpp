@@ -18,7 +18,8 @@ ObjectRef CreateLocalServerObject(std::string_view prog_id) {
   status = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
                             IID_IDispatch, dispatch.put_void());
   if (FAILED(status)) com::RaiseComStatus(status);
-  return std::make_shared<com::ComDispatch>(std::move(dispatch), com::ComDispatch::Role::Application);
+  return std::make_shared<com::ComDispatch>(std::move(dispatch),
+                                            com::ComDispatch::Role::Application);
 }
 
 // The outcome is not tested: a failure shows itself when the host is

@@ -215,9 +215,9 @@ Variant ComDispatch::Invoke(MemberId id, CallForm form, std::span<Arg> args) {
   EXCEPINFO exception{};
   UINT argument_error = 0;
   ++Requests().invokes;
-  const HRESULT status = dispatch_->Invoke(
-      id, IID_NULL, LOCALE_USER_DEFAULT, InvokeFlags(form, args), &parameters,
-      ResultAsked(form) ? result.get() : nullptr, &exception, &argument_error);
+  const HRESULT status =
+      dispatch_->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, InvokeFlags(form, args), &parameters,
+                        ResultAsked(form) ? result.get() : nullptr, &exception, &argument_error);
   if (status == DISP_E_EXCEPTION) RaiseExcepInfo(exception);
   if (FAILED(status)) RaiseComStatus(status);
 

@@ -1,9 +1,8 @@
 // The system's variant conversion under the user's default locale: what
 // every Windows program gets for a number given as text (spaces, thousands
 // separators, the locale's decimal separator, an exponent).
-#include "host/system_conversion.h"
-
 #include "host/com/unique_variant.h"
+#include "host/system_conversion.h"
 #include "platform/error.h"
 
 namespace host {

@@ -53,8 +53,7 @@ void* ElementOf(VARTYPE element, VARIANT& cell) {
 SAFEARRAY* NewArray(const Variant& value, ObjectBridge& bridge) {
   const VARTYPE element = ToVarType(value.element_type());
   const std::vector<Variant>& elements = value.elements();
-  UniqueSafeArray array(
-      SafeArrayCreateVector(element, 0, static_cast<ULONG>(elements.size())));
+  UniqueSafeArray array(SafeArrayCreateVector(element, 0, static_cast<ULONG>(elements.size())));
   if (!array.get()) RaiseTypeConversion();
   for (LONG i = 0; i < static_cast<LONG>(elements.size()); ++i) {
     UniqueVariant cell;
@@ -245,8 +244,8 @@ Variant FromArray(const SAFEARRAY* array, VARTYPE element, ObjectBridge& bridge)
   SAFEARRAY* a = const_cast<SAFEARRAY*>(array);
   VARTYPE declared = VT_EMPTY;
   LONG lower = 0, upper = -1;
-  if (SafeArrayGetDim(a) != 1 || FAILED(SafeArrayGetVartype(a, &declared)) ||
-      declared != element || element == VT_RECORD || FAILED(SafeArrayGetLBound(a, 1, &lower)) ||
+  if (SafeArrayGetDim(a) != 1 || FAILED(SafeArrayGetVartype(a, &declared)) || declared != element ||
+      element == VT_RECORD || FAILED(SafeArrayGetLBound(a, 1, &lower)) ||
       FAILED(SafeArrayGetUBound(a, 1, &upper)) || lower != 0) {
     RaiseTypeConversion();
   }
@@ -257,9 +256,8 @@ Variant FromArray(const SAFEARRAY* array, VARTYPE element, ObjectBridge& bridge)
   const UINT size = SafeArrayGetElemsize(a);
   for (LONG i = 0; i <= upper; ++i) {
     const void* at = bytes + static_cast<std::size_t>(i) * size;
-    elements.push_back(element == VT_VARIANT
-                           ? FromVariant(*static_cast<const VARIANT*>(at), bridge)
-                           : FromData(element, at, bridge));
+    elements.push_back(element == VT_VARIANT ? FromVariant(*static_cast<const VARIANT*>(at), bridge)
+                                             : FromData(element, at, bridge));
     if (elements.back().IsArray()) RaiseTypeConversion();
   }
   return Variant::Array(static_cast<VarType>(element), std::move(elements));

@@ -1,10 +1,10 @@
 // host::Variant <-> VARIANT, for every automation type that Variant holds,
 // with nothing lost: the VARTYPE is kept, numbers keep their bits, text
 // turns between UTF-8 and UTF-16 unit for unit. A Variant that holds the
-// host's own VARIANT (FromHostVariant) goes back as a copy of it. Objects cross through an ObjectBridge, as
-// the two sides of a connection wrap them differently: the plug-in wraps a
-// host's IDispatch in a Dispatch of its own; the stand-in host's server
-// wraps its objects in new IDispatch objects.
+// host's own VARIANT (FromHostVariant) goes back as a copy of it. Objects cross through an
+// ObjectBridge, as the two sides of a connection wrap them differently: the plug-in wraps a host's
+// IDispatch in a Dispatch of its own; the stand-in host's server wraps its objects in new IDispatch
+// objects.
 #pragma once
 
 #include <string>

@@ -16,12 +16,12 @@
 
 #include "host/backend.h"
 #include "host/dispatch.h"
+#include "host/status.h"
 #include "host/wire/frame_io.h"
 #include "host/wire/local_socket.h"
 #include "host/wire/rendezvous.h"
 #include "host/wire/unique_fd.h"
 #include "host/wire/wire.h"
-#include "host/status.h"
 
 namespace host::posix {
 namespace {
@@ -79,8 +79,7 @@ class Connection : public std::enable_shared_from_this<Connection>, private wire
         received = slot->second.received;
         proxies_.erase(slot);
       }
-      const std::string frame =
-          wire::EncodeRequest(wire::ReleaseRequest{handle, received}, *this);
+      const std::string frame = wire::EncodeRequest(wire::ReleaseRequest{handle, received}, *this);
       std::lock_guard lock(mutex_);
       std::string error;
       if (!broken_ && SendAll(fd_.get(), frame, error) != SendResult::Sent) broken_ = true;

@@ -1,10 +1,9 @@
 // POSIX has no variant conversion of its own: text is read by the number
 // grammar under the user's decimal separator, and a fixed-point value is
 // the double rounded to four decimals.
-#include "host/system_conversion.h"
-
 #include "host/convert.h"
 #include "host/decimal.h"
+#include "host/system_conversion.h"
 #include "platform/error.h"
 #include "platform/number_text.h"
 

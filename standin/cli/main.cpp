@@ -33,8 +33,7 @@ std::string UnknownCommand(int argc, char** argv, const Command* commands, std::
 // The usage line of `app` (vokstandin or one of its commands) and where
 // its help is, to follow the error of a refused command line.
 std::string UsageAfterError(const CLI::App& app, const std::string& name) {
-  return CLI::Formatter().make_usage(&app, name) + "(" + name +
-         " --help says more)\n";
+  return CLI::Formatter().make_usage(&app, name) + "(" + name + " --help says more)\n";
 }
 
 // Parses the command line and runs the chosen command: its exit code, or
@@ -74,10 +73,10 @@ int Main(int argc, char** argv) {
       }
     }
     const std::string first = argv[1];
-    throw Error(Error::Kind::BadInput, first.rfind("--", 0) == 0 || first.size() == 2
-                           ? "unknown option '" + first + "'"
-                           : std::string(e.what()),
-                       {}, usage);
+    throw Error(Error::Kind::BadInput,
+                first.rfind("--", 0) == 0 || first.size() == 2 ? "unknown option '" + first + "'"
+                                                               : std::string(e.what()),
+                {}, usage);
   }
   for (const Command& command : commands)
     if (command.subcommand->parsed()) return command.run();

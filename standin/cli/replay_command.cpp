@@ -40,8 +40,9 @@ int Replay(const ReplayOptions& options) {
     throw Error(Error::Kind::BadInput, "the scenario " + options.out + " would overwrite the run");
   }
   if (std::error_code error; std::filesystem::is_directory(options.out, error)) {
-    throw Error(Error::Kind::BadInput, "cannot write the scenario '" + options.out +
-                           "': " + std::make_error_code(std::errc::is_a_directory).message());
+    throw Error(Error::Kind::BadInput,
+                "cannot write the scenario '" + options.out +
+                    "': " + std::make_error_code(std::errc::is_a_directory).message());
   }
   std::cerr << "vokstandin: replaying the " << run.calls.size() << " calls of " << options.run;
   if (run.from_recording) {

@@ -52,7 +52,7 @@ struct RunOptions {
   std::string plugin;
   std::string out;
   std::optional<int> timeout_seconds;  // none: given by the level's size
-  std::string svg;  // the picture of the run, when asked for
+  std::string svg;                     // the picture of the run, when asked for
   bool no_types = false;
   standin::HostDispatch dispatch = standin::kDefaultDispatch;
   bool shared_socket = false;
@@ -106,21 +106,24 @@ int Run(const RunOptions& options) {
   const std::string plugin = standin::FindPluginProgram(options.plugin);
   if (options.shared_socket) {
     if (const std::string busy = standin::SharedSocketInUse(); !busy.empty()) {
-      throw Error(Error::Kind::BadInput, std::string("another server already serves ") + standin::kHostProgId +
-                             " at " + busy +
-                             "; to run two at once, leave out --shared-socket: each run is "
-                             "then served at a socket of its own, which only its plug-in is "
-                             "told of");
+      throw Error(Error::Kind::BadInput,
+                  std::string("another server already serves ") + standin::kHostProgId + " at " +
+                      busy +
+                      "; to run two at once, leave out --shared-socket: each run is "
+                      "then served at a socket of its own, which only its plug-in is "
+                      "told of");
     }
   }
 #ifndef _WIN32
   if (options.dispatch == standin::HostDispatch::System) {
-    throw Error(Error::Kind::BadInput, "--dispatch system: the system's dispatch is COM's, on Windows only; here "
-                       "the host is served over the local socket through its own");
+    throw Error(Error::Kind::BadInput,
+                "--dispatch system: the system's dispatch is COM's, on Windows only; here "
+                "the host is served over the local socket through its own");
   }
 #endif
 
-  const int timeout_seconds = options.timeout_seconds.value_or(DefaultTimeoutSeconds(scenario.level));
+  const int timeout_seconds =
+      options.timeout_seconds.value_or(DefaultTimeoutSeconds(scenario.level));
   standin::Session session(std::move(scenario));
   session.DeclareTypes(!options.no_types);
   std::cerr << "vokstandin: serving " << standin::kHostProgId << " for " << options.plugin << '\n';
@@ -137,9 +140,9 @@ int Run(const RunOptions& options) {
               << '\n';
   } else {
     std::cerr << "vokstandin: " << options.plugin << ": " << outcome.failure << '\n';
-    const bool overran = outcome.interrupted_by == 0 &&
-                         std::chrono::steady_clock::now() - started >=
-                             std::chrono::seconds(timeout_seconds);
+    const bool overran =
+        outcome.interrupted_by == 0 &&
+        std::chrono::steady_clock::now() - started >= std::chrono::seconds(timeout_seconds);
     if (overran) {
       std::cerr << "vokstandin: the run was stopped at its time limit of " << timeout_seconds
                 << " s" << (options.timeout_seconds ? "" : ", which the level's size gives")
@@ -186,8 +189,8 @@ Command AddRunCommand(CLI::App& app) {
   run->add_option("--svg", options->svg,
                   "Also draw the level before and after the run as an SVG picture");
   run->add_flag("--no-types", options->no_types,
-                 "Serve a host that declares no type for its objects, so that the plug-in "
-                 "shares member ids only among references to one object");
+                "Serve a host that declares no type for its objects, so that the plug-in "
+                "shares member ids only among references to one object");
   run->add_flag("--shared-socket", options->shared_socket,
                 "Serve at the user's shared socket, where a plug-in started by hand finds it too, "
                 "instead of at a socket of the run's own that only the plug-in is told of");

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "standin/model/error.h"
 #include "standin/files/scenario_json.h"
+#include "standin/model/error.h"
 
 namespace vokstandin {
 

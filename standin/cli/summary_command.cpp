@@ -22,11 +22,13 @@ Command AddSummaryCommand(CLI::App& app) {
   return {summary, [result] {
             standin::render::RunRecord run = LoadRunFile(*result);
             if (!run.is_result()) {
-              throw Error(Error::Kind::BadInput, *result + ": a scenario, not the result of a run; summary reads results");
+              throw Error(Error::Kind::BadInput,
+                          *result + ": a scenario, not the result of a run; summary reads results");
             }
             run.name = *result;  // as the user named it
             // The file's texts reach the terminal escaped.
-            std::cout << standin::ShownText(standin::render::RunSummary(run), true, std::string::npos);
+            std::cout << standin::ShownText(standin::render::RunSummary(run), true,
+                                            std::string::npos);
             return 0;
           }};
 }

@@ -24,11 +24,13 @@ Command AddVerifyCommand(CLI::App& app) {
   return {verify, [result] {
             const standin::render::RunRecord run = LoadRunFile(*result);
             if (!run.is_result()) {
-              throw Error(Error::Kind::BadInput, *result + ": a scenario, not the result of a run; verify checks results");
+              throw Error(Error::Kind::BadInput,
+                          *result + ": a scenario, not the result of a run; verify checks results");
             }
             const standin::render::VerifyReport report = standin::render::VerifyRun(run);
             // The file's texts reach the terminal escaped.
-            std::cout << standin::ShownText(standin::render::FormatReport(report), true, std::string::npos);
+            std::cout << standin::ShownText(standin::render::FormatReport(report), true,
+                                            std::string::npos);
             return report.passed() ? 0 : 1;
           }};
 }

@@ -74,9 +74,10 @@ ClassServer::ClassServer(const std::string& prog_id, const CLSID& class_id, host
     : prog_id_(platform::windows::Widen(prog_id)), class_id_(ClassIdText(class_id)) {
   if (kind == DispatchKind::System) {
     if (const HRESULT status = LoadAutomationTypes(); FAILED(status)) {
-      throw Error(Error::Kind::NotServed, "Cannot serve " + prog_id +
-                             " through the system's dispatch: no type library in this program: " +
-                             host::com::SystemText(status));
+      throw Error(Error::Kind::NotServed,
+                  "Cannot serve " + prog_id +
+                      " through the system's dispatch: no type library in this program: " +
+                      host::com::SystemText(status));
     }
   }
   ServeResultsThrough(kind);
@@ -91,8 +92,8 @@ ClassServer::ClassServer(const std::string& prog_id, const CLSID& class_id, host
     UnmapProgId();
     char code[16];
     std::snprintf(code, sizeof code, "%.8lx", static_cast<unsigned long>(status));
-    throw Error(Error::Kind::NotServed, "Cannot serve " + prog_id + ": " + host::com::SystemText(status) + " (" +
-                           code + ")");
+    throw Error(Error::Kind::NotServed, "Cannot serve " + prog_id + ": " +
+                                            host::com::SystemText(status) + " (" + code + ")");
   }
 }
 

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <system_error>
 
-#include "standin/model/error.h"
 #include "standin/files/shown_text.h"
+#include "standin/model/error.h"
 
 namespace standin {
 namespace {
@@ -47,17 +47,19 @@ class PointedReader {
     pointer_.resize(frame.base);
     pointer_ += '/';
     pointer_ += PointerToken(key);
-    if (frame.value->contains(key)) RaiseBadInput(pointer_, "field '" + QuotedStart(key) + "' given twice");
+    if (frame.value->contains(key))
+      RaiseBadInput(pointer_, "field '" + QuotedStart(key) + "' given twice");
     frame.key = std::move(key);
     return true;
   }
 
-  bool parse_error(std::size_t, const std::string& token, const nlohmann::detail::exception& error) {
+  bool parse_error(std::size_t, const std::string& token,
+                   const nlohmann::detail::exception& error) {
     // The one error that is no syntax error: a number that no double holds
     // (1e400, or an integer of hundreds of digits).
     if (error.id == 406) {
-      RaiseBadInput(Where(), "the number " + QuotedStart(token) +
-                                       " is beyond the range of a double");
+      RaiseBadInput(Where(),
+                    "the number " + QuotedStart(token) + " is beyond the range of a double");
     }
     // The reader's message quotes what it last read, which may be a whole
     // unclosed text: only its start is kept.
@@ -130,8 +132,8 @@ class PointedReader {
     // A depth no file of ours comes near; deeper nesting would only make
     // every reader of the document walk it.
     if (frames_.size() >= kMaxJsonDepth) {
-      RaiseBadInput(pointer_, "nested deeper than " + std::to_string(kMaxJsonDepth) +
-                                        " arrays and objects");
+      RaiseBadInput(pointer_,
+                    "nested deeper than " + std::to_string(kMaxJsonDepth) + " arrays and objects");
     }
     Frame frame{place, pointer_.size()};
     frame.array = array;
@@ -178,7 +180,7 @@ json ReadJsonFile(const std::string& path, const JsonStreamedArrays& streamed,
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) {
     RaiseBadInput("", "cannot open '" + path +
-                                "': " + std::make_error_code(std::errc::is_a_directory).message());
+                          "': " + std::make_error_code(std::errc::is_a_directory).message());
   }
   std::ifstream file;
   std::vector<char> buffer(1 << 16);
@@ -197,8 +199,8 @@ json ReadJsonFile(const std::string& path, const JsonStreamedArrays& streamed,
   // goes on after it unless the reader met the real end.
   if (!file.eof()) {
     RaiseBadInput("", "not valid JSON: a NUL byte at byte " +
-                                std::to_string(static_cast<std::streamoff>(file.tellg())) +
-                                " of the file, where only the end may follow");
+                          std::to_string(static_cast<std::streamoff>(file.tellg())) +
+                          " of the file, where only the end may follow");
   }
   return reader.Take();
 }

@@ -139,7 +139,8 @@ void JsonLayout::Json(const nlohmann::ordered_json& value) {
     case nlohmann::ordered_json::value_t::number_unsigned:
       return Unsigned(value.get<std::uint64_t>());
     default:
-      return AddScalar(value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+      return AddScalar(
+          value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
   }
 }
 
@@ -235,6 +236,5 @@ std::string JsonLayout::OneLineText() const {
 nlohmann::ordered_json JsonOf(const JsonLayout& layout) {
   return nlohmann::ordered_json::parse(layout.OneLineText());
 }
-
 
 }  // namespace standin

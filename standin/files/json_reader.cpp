@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "standin/files/json_document.h"
-#include "standin/model/error.h"
 #include "standin/files/shown_text.h"
+#include "standin/model/error.h"
 
 namespace standin {
 namespace {
@@ -41,7 +41,9 @@ void JsonAt::ExpectObject(std::span<const std::string_view> known) const {
   for (const auto& [key, field] : value_.items()) {
     bool listed = false;
     for (std::string_view k : known) listed = listed || k == key;
-    if (!listed) JsonAt(field, path_ + "/" + PointerToken(key)).Fail("unknown field '" + QuotedStart(key) + "'");
+    if (!listed)
+      JsonAt(field, path_ + "/" + PointerToken(key))
+          .Fail("unknown field '" + QuotedStart(key) + "'");
   }
 }
 

@@ -8,9 +8,9 @@
 
 #include "standin/files/json_document.h"
 #include "standin/files/json_reader.h"
-#include "standin/model/error.h"
 #include "standin/files/scenario_json.h"
 #include "standin/files/typed_value_json.h"
+#include "standin/model/error.h"
 
 namespace standin {
 namespace {
@@ -170,12 +170,12 @@ RecordedRun LoadRecording(const std::string& path) {
     }
     if (!whole) {
       RaiseBadInput(LinePlace(number, ""),
-                          "the line breaks off: the recording is cut short here (after " +
-                              std::to_string(run.calls.size()) + " calls)");
+                    "the line breaks off: the recording is cut short here (after " +
+                        std::to_string(run.calls.size()) + " calls)");
     }
     if (end_seen) {
       RaiseBadInput(LinePlace(number, ""),
-                          "a line after the end of the run: a recording holds one run");
+                    "a line after the end of the run: a recording holds one run");
     }
     json value;
     try {

@@ -120,7 +120,8 @@ void LayOutTraceEntry(JsonLayout& layout, const Trace& trace, TraceTexts& texts,
   layout.RawKey(kFormKey), layout.Raw(QuotedForm(static_cast<host::CallForm>(e.form)));
   layout.RawKey(kResultAskedKey), layout.Bool(e.result_asked);
   layout.RawKey(kPassingKey), layout.BeginArray();
-  for (std::size_t a = 0; a < arguments; ++a) layout.Raw(QuotedPassing(trace.value(first + a).passing));
+  for (std::size_t a = 0; a < arguments; ++a)
+    layout.Raw(QuotedPassing(trace.value(first + a).passing));
   layout.End();
   layout.RawKey(kInKey), layout.BeginArray();
   for (std::size_t a = 0; a < arguments; ++a) {

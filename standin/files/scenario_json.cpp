@@ -22,7 +22,6 @@ namespace {
 using nlohmann::json;
 using nlohmann::ordered_json;
 
-
 // Sets `field` from `key` when the object has it.
 template <class T, class Read>
 void Take(const JsonAt& at, std::string_view key, T& field, Read read) {
@@ -259,7 +258,8 @@ void ParseTarget(const JsonAt& at, std::string& object, std::string& member) {
   }
   const JsonAt member_at = at.Field("member");
   member = member_at.Text();
-  if (!HasMember(kind, member)) member_at.Fail(kind + " has no member '" + QuotedStart(member) + "'");
+  if (!HasMember(kind, member))
+    member_at.Fail(kind + " has no member '" + QuotedStart(member) + "'");
 }
 
 Answer ParseAnswer(const JsonAt& at) {
@@ -361,7 +361,7 @@ namespace {
 // The lists that grow with the level and with the run: a file is read one
 // of their entries at a time.
 const JsonStreamedArrays kStreamedLists = {
-    "/level/sectors",        "/level/things",        "/level/lights", "/trace",
+    "/level/sectors",        "/level/things",        "/level/lights",       "/trace",
     "/before/level/sectors", "/before/level/things", "/before/level/lights"};
 
 // What has been read of the streamed lists.
@@ -404,7 +404,8 @@ void CheckTraceEntry(const JsonAt& at) {
   const std::size_t arguments = passing.ArraySize();
   ForEach(passing, [](const JsonAt& p) {
     const std::string name = p.Text();
-    if (name != "val" && name != "ref" && name != "any") p.Fail("expected \"val\", \"ref\" or \"any\"");
+    if (name != "val" && name != "ref" && name != "any")
+      p.Fail("expected \"val\", \"ref\" or \"any\"");
   });
   CheckValues(at.Field("in"), arguments, CheckTracedValue);
   CheckValues(at.Field("out"), arguments, CheckTracedValue);
@@ -446,8 +447,7 @@ Scenario ParseScenarioFields(const JsonAt& at, Level level) {
 RunFile ParseRunFields(const json& document, StreamedLists streamed) {
   const JsonAt at(document, "");
   at.ExpectObject({"comment", "host", "level", "answers", "faults", "before", "trace", "lookups",
-                   "declared_types",
-                   "messages", "exit_code", "reason"});
+                   "declared_types", "messages", "exit_code", "reason"});
   if (std::optional<JsonAt> comment = at.Optional("comment")) comment->Text();
   RunFile file;
   file.scenario = ParseScenarioFields(at, std::move(streamed.level));
@@ -504,9 +504,9 @@ Scenario ParseScenario(const ordered_json& document) { return ParseScenario(json
 
 RunFile LoadRunFile(const std::string& path) {
   StreamedLists lists;
-  const json rest = ReadJsonFile(path, kStreamedLists, [&](const std::string& pointer, json& element) {
-    TakeStreamed(pointer, element, lists);
-  });
+  const json rest = ReadJsonFile(
+      path, kStreamedLists,
+      [&](const std::string& pointer, json& element) { TakeStreamed(pointer, element, lists); });
   return ParseRunFields(rest, std::move(lists));
 }
 

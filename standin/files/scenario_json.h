@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "platform/message_box.h"
-
 #include "standin/model/error.h"
 #include "standin/model/model.h"
 #include "standin/model/scenario.h"
@@ -29,7 +28,7 @@ struct RunFile {
   std::string reason;  // why a run did not end in order
   std::int64_t lookups = 0;
   std::optional<bool> declared_types;  // whether the host declared types; not in older files
-  std::size_t trace_size = 0;  // the trace itself is checked and passed over
+  std::size_t trace_size = 0;          // the trace itself is checked and passed over
 
   bool is_result() const { return before.has_value(); }
 };

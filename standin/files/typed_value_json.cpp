@@ -186,7 +186,8 @@ Variant ParseTyped(const JsonAt& at) {
     return type == VarType::Null ? Variant::Null() : Variant();
   }
   if (type == VarType::Object) vt.Fail("an object reference cannot stand in a file");
-  if (type == VarType::Record) vt.Fail("a record needs a type library, which the stand-in has none of");
+  if (type == VarType::Record)
+    vt.Fail("a record needs a type library, which the stand-in has none of");
   if (!given) at.Fail("missing field 'value'");
   return ParseTypedAs(type, *given, vt);
 }

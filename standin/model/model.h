@@ -39,7 +39,8 @@ struct Surface {
   static std::span<const Property<Surface>> Properties() {
     static const Property<Surface> rows[] = {
         {"flags", "GetFlags", "SetFlags", "flags", &Surface::flags},
-        {"GeoLightTex", "GetGeoLightTex", "SetGeoLightTex", "geo_light_tex", &Surface::geo_light_tex},
+        {"GeoLightTex", "GetGeoLightTex", "SetGeoLightTex", "geo_light_tex",
+         &Surface::geo_light_tex},
         {"material", "Material", "", "material", &Surface::material},
         {"extra light", "ExtraLight", "", "extra_light", &Surface::extra_light},
         {"texture scale", "TXScale", "", "tx_scale", &Surface::tx_scale},

@@ -83,8 +83,9 @@ std::size_t Trace::value_count(std::size_t i) const {
 const std::string& Trace::error(std::size_t i) const {
   static const std::string kNone;
   if (!entries_[i].failed) return kNone;
-  const auto found = std::lower_bound(errors_.begin(), errors_.end(), i,
-                                      [](const auto& e, std::size_t index) { return e.first < index; });
+  const auto found =
+      std::lower_bound(errors_.begin(), errors_.end(), i,
+                       [](const auto& e, std::size_t index) { return e.first < index; });
   return found->second;
 }
 

@@ -89,9 +89,9 @@ class Trace {
   // An invocation in its form (read, call or write), whether the caller
   // asked for a result, the arguments as passed and after the call, the
   // result (an object as its label) and the failure raised ("" for none).
-  void Add(std::string_view object, std::string_view member, host::CallForm form,
-           bool result_asked, std::span<const Variant> args_in,
-           std::span<const host::Arg> args_out, const Variant& result, std::string_view error);
+  void Add(std::string_view object, std::string_view member, host::CallForm form, bool result_asked,
+           std::span<const Variant> args_in, std::span<const host::Arg> args_out,
+           const Variant& result, std::string_view error);
 
   std::size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.size() == 0; }

@@ -47,9 +47,7 @@ std::span<const Member<App>> AppObject::Members() {
   static const std::vector<Member<App>> members = {
       {"Version", Shape::Property, "", [](App& app, Arguments&) { return app.state().version; }},
       {"Level", Shape::Property, "",
-       [](App& app, Arguments&) {
-         return Variant(HandOut<LevelObject>(app.weak_host_state()));
-       }},
+       [](App& app, Arguments&) { return Variant(HandOut<LevelObject>(app.weak_host_state())); }},
       Current("CurSC", &EditorState::cur_sector),
       {"CurTH", Shape::Property, "I",
        [](App& app, Arguments&) { return Variant(app.state().cur_thing); },

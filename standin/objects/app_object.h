@@ -11,7 +11,8 @@ namespace standin {
 
 class AppObject final : public MemberTable<AppObject> {
  public:
-  explicit AppObject(std::weak_ptr<HostState> state) : MemberTable(std::move(state), "App", "App") {}
+  explicit AppObject(std::weak_ptr<HostState> state)
+      : MemberTable(std::move(state), "App", "App") {}
   static std::span<const Member<AppObject>> Members();
 
   EditorState& state() const { return host_state().scenario.state; }

@@ -212,8 +212,8 @@ Variant HostObject::Invoke(host::MemberId id, host::CallForm form, std::span<hos
       host::RaiseKnownStatus(host::kStatusMemberNotFound);
     }
     const std::size_t expected = member_form == host::CallForm::Write ? 1
-                                 : info.shape == Shape::Property  ? 0
-                                                                  : info.params.size();
+                                 : info.shape == Shape::Property      ? 0
+                                                                      : info.params.size();
     if (args.size() != expected) host::RaiseKnownStatus(host::kStatusBadParamCount);
     CheckDeclared(info, member_form, args);
     ApplyFaults(*host, info.name, member_form);

@@ -10,7 +10,8 @@ namespace standin {
 
 class LevelObject final : public MemberTable<LevelObject> {
  public:
-  explicit LevelObject(std::weak_ptr<HostState> state) : MemberTable(std::move(state), "Level", "Level") {}
+  explicit LevelObject(std::weak_ptr<HostState> state)
+      : MemberTable(std::move(state), "Level", "Level") {}
   static std::span<const Member<LevelObject>> Members();
 
   Level& model() const { return host_state().scenario.level; }

@@ -28,9 +28,9 @@ struct Kind {
 };
 
 constexpr Kind kKinds[] = {
-    {"App", 0, InTable<AppObject>},         {"Level", 0, InTable<LevelObject>},
-    {"Sector", 1, InTable<SectorObject>},   {"Surface", 2, InTable<SurfaceObject>},
-    {"Thing", 1, InTable<ThingObject>},     {"Light", 1, InTable<LightObject>},
+    {"App", 0, InTable<AppObject>},       {"Level", 0, InTable<LevelObject>},
+    {"Sector", 1, InTable<SectorObject>}, {"Surface", 2, InTable<SurfaceObject>},
+    {"Thing", 1, InTable<ThingObject>},   {"Light", 1, InTable<LightObject>},
 };
 
 const Kind* FindKind(std::string_view name) {

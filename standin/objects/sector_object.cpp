@@ -45,8 +45,7 @@ std::span<const Member<SectorObj>> SectorObject::Members() {
        [](SectorObj& s, Arguments& a) {
          const std::int32_t surface = a.Int(0);
          SurfaceAt(s.host_state().scenario.level, s.index(), surface);
-         return Variant(
-             HandOut<SurfaceObject>(s.weak_host_state(), s.index(), surface));
+         return Variant(HandOut<SurfaceObject>(s.weak_host_state(), s.index(), surface));
        }},
       TracedOnly<SectorObj>("Update"),
   });

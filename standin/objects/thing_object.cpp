@@ -18,7 +18,8 @@ std::span<const Member<ThingObj>> ThingObject::Members() {
        }},
       {"GetValue", Shape::Method, "iSS",
        [](ThingObj& t, Arguments& a) {
-         const auto& [name, text] = ThingValueAt(t.host_state().scenario.level, t.index(), a.Int(0));
+         const auto& [name, text] =
+             ThingValueAt(t.host_state().scenario.level, t.index(), a.Int(0));
          a.Out(1, std::array<Variant, 2>{Variant(name), Variant(text)});
          return Variant();
        }},

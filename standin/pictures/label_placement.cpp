@@ -73,7 +73,9 @@ namespace {
 
 constexpr double kCell = 48;  // the grid's cell, in pixels
 
-std::int64_t CellKey(std::int64_t column, std::int64_t row) { return (row << 32) ^ (column & 0xFFFFFFFF); }
+std::int64_t CellKey(std::int64_t column, std::int64_t row) {
+  return (row << 32) ^ (column & 0xFFFFFFFF);
+}
 
 }  // namespace
 

@@ -8,11 +8,11 @@
 
 #include "host/convert.h"
 #include "standin/model/newell_normal.h"
+#include "standin/pictures/label_placement.h"
+#include "standin/pictures/svg_writer.h"
 #include "standin/runs/copy_pairs.h"
 #include "standin/runs/frame_text.h"
-#include "standin/pictures/label_placement.h"
 #include "standin/runs/show.h"
-#include "standin/pictures/svg_writer.h"
 
 namespace standin::render {
 namespace {
@@ -522,10 +522,9 @@ void DrawGrid(SvgWriter& svg, const Panel& panel) {
     Text(svg, panel.left - 6, y + 3.5, ShowNumber(std::round(v / step) * step), 10, kMuted,
          "normal", "end");
   }
-  Text(svg, panel.left + panel.width, bottom + 27,
-       panel.view.right_name + " \u2192", 11, kInk, "bold", "end");
-  Text(svg, panel.left - 6, panel.top - 6, panel.view.up_name + " \u2191", 11, kInk, "bold",
-       "end");
+  Text(svg, panel.left + panel.width, bottom + 27, panel.view.right_name + " \u2192", 11, kInk,
+       "bold", "end");
+  Text(svg, panel.left - 6, panel.top - 6, panel.view.up_name + " \u2191", 11, kInk, "bold", "end");
 }
 
 void DrawPanel(SvgWriter& svg, const Panel& panel, const std::string& clip_id, const Level& level,

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-
 #include <numbers>
 #include <vector>
 
@@ -55,7 +54,8 @@ std::vector<Vec3> DrawnPoints(const Level& before, const Level* after,
   std::vector<Vec3> points;
   for (const Level* level : {&before, after}) {
     if (!level) continue;
-    for (const Sector& s : level->sectors) points.insert(points.end(), s.vertices.begin(), s.vertices.end());
+    for (const Sector& s : level->sectors)
+      points.insert(points.end(), s.vertices.begin(), s.vertices.end());
     for (const Thing& t : level->things) {
       points.push_back(t.position);
       for (const auto& [name, text] : t.values)
@@ -77,8 +77,8 @@ Extent ExtentAlong(const std::vector<Vec3>& points, const Vec3& direction) {
 
 // "north-west": the compass direction nearest to a horizontal direction.
 std::string Compass(double x, double y) {
-  static const char* const kNames[] = {"east",  "north-east", "north", "north-west",
-                                       "west",  "south-west", "south", "south-east"};
+  static const char* const kNames[] = {"east", "north-east", "north", "north-west",
+                                       "west", "south-west", "south", "south-east"};
   const double turns = std::atan2(y, x) / (2 * std::numbers::pi);
   const int sector = static_cast<int>(std::lround(turns * 8)) & 7;
   return kNames[sector];
@@ -89,8 +89,7 @@ std::string DirectionName(const Vec3& d) {
   return ShowPoint({r(d.x), r(d.y), r(d.z)});
 }
 
-void Place(Panel& panel, const Extent& h, const Extent& v, double scale, double left,
-           double top) {
+void Place(Panel& panel, const Extent& h, const Extent& v, double scale, double left, double top) {
   panel.scale = scale;
   panel.left = left;
   panel.top = top;
@@ -127,12 +126,14 @@ View SideView(const std::optional<Plane>& plane) {
   if (forward.y < 0) forward = {-forward.x, -forward.y, 0};
   const Vec3 right{forward.y, -forward.x, 0};
   return {"Side view, looking " + Compass(forward.x, forward.y) + ", along the mirror plane",
-          right, up, forward, DirectionName(right), "z"};
+          right,
+          up,
+          forward,
+          DirectionName(right),
+          "z"};
 }
 
-double Panel::PixelX(const Vec3& p) const {
-  return left + (Along(p, view.right) - h_min) * scale;
-}
+double Panel::PixelX(const Vec3& p) const { return left + (Along(p, view.right) - h_min) * scale; }
 double Panel::PixelY(const Vec3& p) const {
   return top + height - (Along(p, view.up) - v_min) * scale;
 }

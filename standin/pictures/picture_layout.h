@@ -17,10 +17,10 @@
 namespace standin::render {
 
 struct View {
-  std::string title;  // "Top view, looking down"
-  Vec3 right;         // the world direction to the right, of length 1
-  Vec3 up;            // the world direction upward, of length 1
-  Vec3 forward;       // the direction of view
+  std::string title;                // "Top view, looking down"
+  Vec3 right;                       // the world direction to the right, of length 1
+  Vec3 up;                          // the world direction upward, of length 1
+  Vec3 forward;                     // the direction of view
   std::string right_name, up_name;  // "x", or "(0.71, 0.71, 0)" for a slanting one
 };
 

@@ -29,7 +29,6 @@ std::int32_t CurrentOf(const EditorState& state, ObjectKind kind) {
   return -1;
 }
 
-
 // The mode as a number the walk can compare, or nullopt for a value that
 // the plug-in cannot compare (its run ends with an error there).
 std::optional<std::int32_t> ModeOf(const host::Variant& mode) {
@@ -169,8 +168,9 @@ std::vector<UnmirroredFrame> UnmirroredFrames(const RunRecord& run,
 
 std::string Describe(const UnmirroredFrame& frame) {
   return Label(ObjectKind::Thing, frame.source) + "'s value \"" + frame.name + "\" = \"" +
-         frame.text + "\" is not in the frame form (x/y/z:...): " +
-         Label(ObjectKind::Thing, frame.copy) + " has it unchanged, not mirrored";
+         frame.text +
+         "\" is not in the frame form (x/y/z:...): " + Label(ObjectKind::Thing, frame.copy) +
+         " has it unchanged, not mirrored";
 }
 
 }  // namespace standin::render

@@ -19,8 +19,8 @@ namespace standin::render {
 
 enum class ObjectKind { Sector, Thing, Light };
 
-const char* KindName(ObjectKind kind);                   // "sector", "thing", "light"
-std::string Label(ObjectKind kind, std::int32_t index);  // "S3", "T0", "L2"
+const char* KindName(ObjectKind kind);                     // "sector", "thing", "light"
+std::string Label(ObjectKind kind, std::int32_t index);    // "S3", "T0", "L2"
 std::size_t CountOf(const Level& level, ObjectKind kind);  // the level's objects of the kind
 
 struct Source {

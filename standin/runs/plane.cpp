@@ -9,7 +9,9 @@ namespace standin::render {
 Plane PlaneOf(const Scenario& scenario) {
   const EditorState& state = scenario.state;
   const std::vector<Sector>& sectors = scenario.level.sectors;
-  auto fail = [](const std::string& reason) -> Plane { throw Error(Error::Kind::BadInput, reason); };
+  auto fail = [](const std::string& reason) -> Plane {
+    throw Error(Error::Kind::BadInput, reason);
+  };
   if (state.cur_sector < 0 || static_cast<std::size_t>(state.cur_sector) >= sectors.size())
     return fail("the current sector " + std::to_string(state.cur_sector) + " is not in the level");
   const Sector& sector = sectors[state.cur_sector];

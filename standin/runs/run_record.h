@@ -20,8 +20,8 @@ struct RunRecord {
   std::optional<Scenario> after;  // a result file only
   std::vector<platform::ShownMessage> messages;
   std::optional<int> exit_code;
-  std::size_t trace_size = 0;  // the host calls of the run
-  std::int64_t lookups = 0;    // the plug-in's look-ups of member names
+  std::size_t trace_size = 0;          // the host calls of the run
+  std::int64_t lookups = 0;            // the plug-in's look-ups of member names
   std::optional<bool> declared_types;  // whether the host declared types, when the file says
 
   bool is_result() const { return after.has_value(); }

@@ -42,7 +42,9 @@ std::string Selection(const EditorState& state) {
   std::string out;
   for (int kind = 0; kind < kSelectionKinds; ++kind) {
     const std::size_t n = state.multi_selected[kind].size();
-    if (n) out += (out.empty() ? "" : ", ") + Count(n, kSelectionNames[kind].one, kSelectionNames[kind].many);
+    if (n)
+      out += (out.empty() ? "" : ", ") +
+             Count(n, kSelectionNames[kind].one, kSelectionNames[kind].many);
   }
   return out.empty() ? "nothing" : out;
 }
@@ -122,8 +124,8 @@ std::string RunSummary(const RunRecord& run) {
          " after\n";
   out += "Current: " + Current(after.state) + " (before: " + Current(before.state) + ")\n";
   const std::size_t keys = after.state.keys_sent.size();
-  out += "Keys sent: " + std::to_string(keys - std::min(keys, before.state.keys_sent.size())) +
-         "\n";
+  out +=
+      "Keys sent: " + std::to_string(keys - std::min(keys, before.state.keys_sent.size())) + "\n";
   out += Host(run);
   const std::vector<UnmirroredFrame> frames = UnmirroredFrames(run, PairCopies(run));
   if (!frames.empty()) {

@@ -13,7 +13,8 @@ namespace standin {
 std::string FindPluginProgram(const std::string& plugin) {
   namespace fs = std::filesystem;
   const auto refuse = [&](const std::error_code& why) {
-    throw Error(Error::Kind::BadInput, "cannot start the plug-in '" + plugin + "': " + why.message());
+    throw Error(Error::Kind::BadInput,
+                "cannot start the plug-in '" + plugin + "': " + why.message());
   };
   std::error_code error;
   const fs::file_status status = fs::status(plugin, error);

@@ -11,8 +11,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <iostream>
 #include <limits>
@@ -145,7 +145,7 @@ class RunRendezvous {
     std::string pattern = base + "/vokstandin-run-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) {
       throw Error(Error::Kind::NotRun, "Cannot make the run's own directory in " + base + ": " +
-                     std::strerror(errno) + ".");
+                                           std::strerror(errno) + ".");
     }
     directory_ = pattern;
   }
@@ -207,10 +207,10 @@ ChildEnd WaitForChild(pid_t pid, std::chrono::seconds timeout, const HeldSignals
   while (true) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     pollfd polled[] = {{ended.get(), POLLIN, 0}, {signals.fd(), POLLIN, 0}};
-    const int ready =
-        left.count() > 0 ? ::poll(polled, 2, static_cast<int>(std::min<std::int64_t>(
-                                                 left.count(), std::numeric_limits<int>::max())))
-                         : 0;
+    const int ready = left.count() > 0 ? ::poll(polled, 2,
+                                                static_cast<int>(std::min<std::int64_t>(
+                                                    left.count(), std::numeric_limits<int>::max())))
+                                       : 0;
     if (ready > 0 && polled[1].revents != 0) {
       interrupted_by = signals.Taken();
       if (interrupted_by == 0) continue;
@@ -228,9 +228,10 @@ ChildEnd WaitForChild(pid_t pid, std::chrono::seconds timeout, const HeldSignals
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   if (interrupted_by != 0) {
-    return {std::nullopt,
-            "the run was interrupted by " + SignalName(interrupted_by) + "; the plug-in was stopped",
-            interrupted_by};
+    return {
+        std::nullopt,
+        "the run was interrupted by " + SignalName(interrupted_by) + "; the plug-in was stopped",
+        interrupted_by};
   }
   // Stopped, unless it ended by itself just as its time ran out.
   if (stopped && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) {
@@ -240,7 +241,8 @@ ChildEnd WaitForChild(pid_t pid, std::chrono::seconds timeout, const HeldSignals
   return Describe(status);
 }
 
-pid_t Spawn(const std::string& program, int stderr_fd, const std::vector<std::string>& environment) {
+pid_t Spawn(const std::string& program, int stderr_fd,
+            const std::vector<std::string>& environment) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -260,7 +262,8 @@ pid_t Spawn(const std::string& program, int stderr_fd, const std::vector<std::st
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setsigdefault(&attributes, &held);
   std::vector<char*> env;
-  for (const std::string& variable : environment) env.push_back(const_cast<char*>(variable.c_str()));
+  for (const std::string& variable : environment)
+    env.push_back(const_cast<char*>(variable.c_str()));
   env.push_back(nullptr);
   std::string argv0 = program;
   char* argv[] = {argv0.data(), nullptr};
@@ -268,7 +271,8 @@ pid_t Spawn(const std::string& program, int stderr_fd, const std::vector<std::st
   const int rc = ::posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv, env.data());
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) throw Error(Error::Kind::NotRun, "Cannot start " + program + ": " + std::strerror(rc) + ".");
+  if (rc != 0)
+    throw Error(Error::Kind::NotRun, "Cannot start " + program + ": " + std::strerror(rc) + ".");
   return pid;
 }
 
@@ -278,7 +282,8 @@ RunOutcome RunPluginProgram(host::ObjectRef app, const std::string& program,
                             std::chrono::seconds timeout, Rendezvous rendezvous,
                             HostDispatch dispatch, std::chrono::milliseconds linger) {
   if (dispatch == HostDispatch::System) {
-    throw Error(Error::Kind::NotRun, "the system's dispatch is COM's: there is none here (--dispatch own)");
+    throw Error(Error::Kind::NotRun,
+                "the system's dispatch is COM's: there is none here (--dispatch own)");
   }
   std::optional<RunRendezvous> own;
   ServerOptions options;
@@ -292,7 +297,8 @@ RunOutcome RunPluginProgram(host::ObjectRef app, const std::string& program,
 
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) {
-    throw Error(Error::Kind::NotRun, std::string("Cannot make a pipe: ") + std::strerror(errno) + ".");
+    throw Error(Error::Kind::NotRun,
+                std::string("Cannot make a pipe: ") + std::strerror(errno) + ".");
   }
   UniqueFd read_end(ends[0]);
   UniqueFd write_end(ends[1]);
@@ -339,8 +345,7 @@ RunOutcome RunPluginProgram(host::ObjectRef app, const std::string& program,
 
   std::string rest;
   RunOutcome outcome;
-  outcome.messages =
-      platform::ParseMessageBlocks(collector.Finish(ended + linger), &rest);
+  outcome.messages = platform::ParseMessageBlocks(collector.Finish(ended + linger), &rest);
   std::cerr << rest << std::flush;
   if (serve_failure) throw Error(Error::Kind::NotRun, *serve_failure);
   outcome.exit_code = end.exit_code;

@@ -44,7 +44,8 @@ ProcessHandles Start(const std::string& program) {
   if (!CreateProcessW(path.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                       nullptr, &startup, &info)) {
     const DWORD error = GetLastError();
-    throw Error(Error::Kind::NotRun, "Cannot start " + program + ": " + platform::windows::SystemText(error));
+    throw Error(Error::Kind::NotRun,
+                "Cannot start " + program + ": " + platform::windows::SystemText(error));
   }
   return ProcessHandles(info);
 }
@@ -80,9 +81,9 @@ RunOutcome RunPluginProgram(host::ObjectRef app, const std::string& program,
                             std::chrono::milliseconds) {
   Apartment apartment;
   std::optional<com::ClassServer> server;
-  server.emplace(kHostProgId, com::kStandInHostClassId, std::move(app),
-                 dispatch == HostDispatch::System ? com::DispatchKind::System
-                                                  : com::DispatchKind::Own);
+  server.emplace(
+      kHostProgId, com::kStandInHostClassId, std::move(app),
+      dispatch == HostDispatch::System ? com::DispatchKind::System : com::DispatchKind::Own);
 
   const ProcessHandles child = Start(program);
   com::BoxWatcher watcher(child.id);

@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "host/dispatch.h"
+#include "host/status.h"
 #include "host/wire/frame_io.h"
 #include "host/wire/local_socket.h"
 #include "host/wire/rendezvous.h"
 #include "host/wire/unique_fd.h"
 #include "host/wire/wire.h"
-#include "host/status.h"
 #include "platform/error.h"
 
 namespace standin {
@@ -180,7 +180,7 @@ struct SocketServer::Impl {
 
     Impl& server;
     UniqueFd fd;
-    std::string input;   // what has arrived; that before `handled` is done with
+    std::string input;  // what has arrived; that before `handled` is done with
     std::size_t handled = 0;
     std::string output;  // replies; those before `sent` have gone
     std::size_t sent = 0;
@@ -565,7 +565,8 @@ struct SocketServer::Impl {
     if (!connection.connected) Malformed("a request before the connection was made");
     if (auto* r = std::get_if<wire::LookupRequest>(&request)) return OnLookup(connection, *r);
     if (auto* r = std::get_if<wire::InvokeRequest>(&request)) return OnInvoke(connection, *r);
-    if (auto* r = std::get_if<wire::ReleaseRequest>(&request)) connection.Release(r->object, r->count);
+    if (auto* r = std::get_if<wire::ReleaseRequest>(&request))
+      connection.Release(r->object, r->count);
   }
 
   void OnConnect(Connection& connection, const wire::ConnectRequest& request) {

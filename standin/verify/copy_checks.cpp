@@ -150,16 +150,16 @@ CopyCheck CheckSectorCopy(const Plane& plane, const Sector& source, const Sector
   Faults faults(plane);
   CheckProperties(faults, "", source, copy);
   if (copy.vertices.size() != source.vertices.size()) {
-    faults.Add("the copy has " + Count(copy.vertices.size(), "vertex", "vertices") + ", the source " +
-               std::to_string(source.vertices.size()));
+    faults.Add("the copy has " + Count(copy.vertices.size(), "vertex", "vertices") +
+               ", the source " + std::to_string(source.vertices.size()));
   } else {
     for (std::size_t k = 0; k < source.vertices.size(); ++k)
       faults.Reflected("vertex " + std::to_string(k), source.vertices[k], copy.vertices[k]);
   }
   std::size_t references = 0;
   if (copy.surfaces.size() != source.surfaces.size()) {
-    faults.Add("the copy has " + Count(copy.surfaces.size(), "surface", "surfaces") + ", the source " +
-               std::to_string(source.surfaces.size()));
+    faults.Add("the copy has " + Count(copy.surfaces.size(), "surface", "surfaces") +
+               ", the source " + std::to_string(source.surfaces.size()));
   } else {
     for (std::size_t s = 0; s < source.surfaces.size(); ++s) {
       const std::string where = "surface " + std::to_string(s);

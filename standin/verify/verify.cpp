@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "standin/files/model_layout.h"
-#include "standin/verify/copy_checks.h"
 #include "standin/runs/copy_pairs.h"
 #include "standin/runs/show.h"
+#include "standin/verify/copy_checks.h"
 
 namespace standin::render {
 namespace {
@@ -250,8 +250,7 @@ std::string FormatReport(const VerifyReport& report) {
     for (const std::string& fault : r.faults) out += "    " + fault + "\n";
   }
   if (!report.warnings.empty()) {
-    out += "\nWarning: " +
-           Count(report.warnings.size(), "frame value was", "frame values were") +
+    out += "\nWarning: " + Count(report.warnings.size(), "frame value was", "frame values were") +
            " copied unchanged, not mirrored (a warning, not a failure):\n";
     for (const std::string& warning : report.warnings) out += "  " + warning + "\n";
   }

@@ -2,6 +2,7 @@
 // scenario with things, each run with its own runtime folder and a time
 // limit.
 #include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>

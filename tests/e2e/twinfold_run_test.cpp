@@ -30,9 +30,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using test_support::PrintTo;
 using platform::ShownMessage;
 using standin::Vec3;
+using test_support::PrintTo;
 using test_support::ProcessResult;
 using test_support::ReadFile;
 using test_support::RunProcess;
@@ -53,7 +53,6 @@ struct RunOutput {
 
 class TwinfoldRunTest : public testing::Test {
  protected:
-
   // Runs a program with this test's runtime directory and the variables of
   // `env`, its standard error kept; its exit code, or -1 when it did not
   // exit by itself within the minute.
@@ -71,10 +70,9 @@ class TwinfoldRunTest : public testing::Test {
     const fs::path result_file = dir_ / "result.json";
     std::ofstream(scenario_file) << standin::JsonText(standin::ScenarioToJson(scenario));
     RunOutput run;
-    run.exit_code =
-        Run({VOKSTANDIN_PROGRAM, "run", scenario_file.string(), "--plugin", TWINFOLD_PROGRAM,
-             "--timeout", "30", "--out", result_file.string()},
-            run.stderr_text);
+    run.exit_code = Run({VOKSTANDIN_PROGRAM, "run", scenario_file.string(), "--plugin",
+                         TWINFOLD_PROGRAM, "--timeout", "30", "--out", result_file.string()},
+                        run.stderr_text);
     run.result = nlohmann::json::parse(ReadFile(result_file));
     for (const auto& m : run.result.at("messages")) {
       run.messages.push_back({m.at("caption"), m.at("type"), m.at("text")});
@@ -309,7 +307,9 @@ TEST_F(TwinfoldRunTest, CarriedValuesPassUntouchedThroughTheSocket) {
   const Variant numbers = Variant::Array(host::VarType::R8, {Variant(0.1), Variant(-2.5)});
   const Variant mixed = Variant::Array(host::VarType::Variant, {Variant(7), Variant("seven")});
   const Variant unknown = Variant::Unknown("not a dispatch");
-  const Variant lone("a\xED\xA0\x80" "b");
+  const Variant lone(
+      "a\xED\xA0\x80"
+      "b");
   standin::Scenario scenario = Sample();
   scenario.state.multi_selected[0] = {1};
   scenario.state.multi_selected[3] = {0};

@@ -3,6 +3,7 @@
 // position of the clean run (a host exception at positions 0, 10, 20, ...,
 // a failed status at 5, 15, 25, ...) and every tenth missing member.
 #include <gtest/gtest.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -81,8 +82,8 @@ TEST(FaultSweepProcessTest, EveryTenthFailedCallEndsTheSecondProcessWithItsRepor
       for (std::size_t i = w; i < injections.size(); i += kWorkers) {
         const json run = worker.Run(WithFault(scenario, injections[i]));
         if (!run.contains("trace")) {
-          problems.push_back("no result for call " + std::to_string(injections[i].position) +
-                             ": " + run.value("vokstandin_stderr", ""));
+          problems.push_back("no result for call " + std::to_string(injections[i].position) + ": " +
+                             run.value("vokstandin_stderr", ""));
           continue;
         }
         for (std::string& p : CheckFaultedRun(clean, run, injections[i], "Twinfold")) {

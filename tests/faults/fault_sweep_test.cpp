@@ -53,7 +53,9 @@ void AnswerInDecimals(standin::Scenario& s) {
   for (std::int32_t kind = 0; kind < standin::kSelectionKinds; ++kind) {
     const std::vector<std::int32_t>& selected = s.state.multi_selected[kind];
     s.answers.push_back({"App", "NMultiSelected", Dec(std::ssize(selected)), V{kind}});
-    const char* getter = kind == 0 ? "GetSelectedSC" : kind == 3 ? "GetSelectedTH" : "GetSelectedLT";
+    const char* getter = kind == 0   ? "GetSelectedSC"
+                         : kind == 3 ? "GetSelectedTH"
+                                     : "GetSelectedLT";
     if (kind != 0 && kind != 3 && kind != 5) continue;
     for (std::int32_t i = 0; i < std::ssize(selected); ++i) {
       s.answers.push_back({"App", getter, Dec(selected[i]), V{i}});
@@ -74,16 +76,19 @@ void AnswerInDecimals(standin::Scenario& s) {
         if (light.type() == host::VarType::I4) light = Dec(light.signed_value());
         if (light.type() == host::VarType::R8) {
           char digits[64];
-          const auto end = std::to_chars(digits, digits + sizeof digits, light.real(),
-                                         std::chars_format::fixed).ptr;
+          const auto end =
+              std::to_chars(digits, digits + sizeof digits, light.real(), std::chars_format::fixed)
+                  .ptr;
           light = Dec(std::string(digits, end), 20);
         }
       }
     }
   }
   for (std::size_t i = 0; i < s.level.things.size(); ++i) {
-    s.answers.push_back({"Thing[" + std::to_string(i) + "]", "NValues",
-                         Dec(std::ssize(s.level.things[i].values)), {}});
+    s.answers.push_back({"Thing[" + std::to_string(i) + "]",
+                         "NValues",
+                         Dec(std::ssize(s.level.things[i].values)),
+                         {}});
   }
 }
 
@@ -128,7 +133,8 @@ TEST_P(FaultSweepTest, AFailedCallAtEveryPositionEndsTheRunWithItsReport) {
     injections.push_back(FailedCall(trace, p, Fault::Kind::Status));
   }
   Sweep(injections, (std::to_string(trace.size()) +
-                     " positions, each with a host exception and a failed status").c_str());
+                     " positions, each with a host exception and a failed status")
+                        .c_str());
 }
 
 TEST_P(FaultSweepTest, AMissingMemberAtEveryFirstLookupEndsTheRunWithItsReport) {

@@ -43,8 +43,10 @@ struct Expect {
 
 Expect N(long double number) { return {Expect::Kind::Number, number, ""}; }
 const Expect kBelow{Expect::Kind::Below, 0, ""};
-const Expect kTypeConversion{Expect::Kind::Failure, 0, "EVariantError: Invalid variant type conversion"};
-const Expect kInvalidOperation{Expect::Kind::Failure, 0, "EVariantError: Invalid variant operation"};
+const Expect kTypeConversion{Expect::Kind::Failure, 0,
+                             "EVariantError: Invalid variant type conversion"};
+const Expect kInvalidOperation{Expect::Kind::Failure, 0,
+                               "EVariantError: Invalid variant operation"};
 const Expect kInvalidFloatingPoint{Expect::Kind::Failure, 0,
                                    "EInvalidOp: Invalid floating point operation"};
 // The version check: passes (at least 0.85) or refuses.
@@ -99,10 +101,10 @@ const std::vector<OddValue>& OddValues() {
       {"Currency", Variant::Currency(15000), N(2), N(0), N(1.5L), kPasses},
       {"Int64", Variant::I8(1099511627776), kInvalidFloatingPoint, kInvalidFloatingPoint,
        N(k2Pow40), kPasses},
-      {"NegativeInt64", Variant::I8(-1099511627776), kInvalidFloatingPoint,
-       kInvalidFloatingPoint, N(-k2Pow40), kRefused},
-      {"UnsignedInt64", Variant::UI8(4294967296u), kInvalidFloatingPoint,
-       kInvalidFloatingPoint, N(4294967296.0L), kPasses},
+      {"NegativeInt64", Variant::I8(-1099511627776), kInvalidFloatingPoint, kInvalidFloatingPoint,
+       N(-k2Pow40), kRefused},
+      {"UnsignedInt64", Variant::UI8(4294967296u), kInvalidFloatingPoint, kInvalidFloatingPoint,
+       N(4294967296.0L), kPasses},
       // Decimals: exact, every place read (a double would take
       // 2.50000000000000000001 for a half).
       {"Decimal", Dec("2.00"), N(2), N(1), N(2), kPasses},
@@ -292,7 +294,9 @@ std::vector<Member> Members() {
   using V = std::vector<Variant>;
   const Setup sel = Setup::Selected;
   return {
-      {"Version", {"App", "Version", {}}, sel,
+      {"Version",
+       {"App", "Version", {}},
+       sel,
        [](const OddValue& v) -> std::string {
          if (v.version.kind == Expect::Kind::Failure) return Failure(v.version.error, 1);
          return v.version.number != 0 ? "goes on with NMultiSelected"
@@ -300,12 +304,15 @@ std::vector<Member> Members() {
        },
        [](const json& run, std::size_t first) -> std::string {
          const json& trace = run.at("trace");
-         if (first + 1 < trace.size()) return "goes on with " + trace[first + 1].at("member").get<std::string>();
+         if (first + 1 < trace.size())
+           return "goes on with " + trace[first + 1].at("member").get<std::string>();
          return LastMessage(run);
        }},
       // The mode check's first count: not equal to 0 skips the rest of it.
       // The walk reads the same count again (readings 2 and 3).
-      {"ModeCheckNMultiSelected", {"App", "NMultiSelected", V{0}}, sel,
+      {"ModeCheckNMultiSelected",
+       {"App", "NMultiSelected", V{0}},
+       sel,
        [](const OddValue& v) -> std::string {
          if (v.compared.kind == Expect::Kind::Failure) return Failure(v.compared.error, 1);
          if (!AtMostZero(v.compared) && v.last_index.kind == Expect::Kind::Failure) {
@@ -320,7 +327,9 @@ std::vector<Member> Members() {
        }},
       // Nothing multi-selected: the mode check reads the mode up to four
       // times, and the walk reads it again for each kind's fallback.
-      {"MapMode", {"App", "MapMode", {}}, Setup::LightMode,
+      {"MapMode",
+       {"App", "MapMode", {}},
+       Setup::LightMode,
        [](const OddValue& v) -> std::string {
          if (v.compared.kind == Expect::Kind::Failure) return Failure(v.compared.error, 1);
          for (int mode : {1, 2, 4, 6}) {
@@ -448,8 +457,8 @@ std::string ReportAfterLastCall(const json& run, const Target& target) {
   if (!error) return "exit " + run.at("exit_code").dump() + ", " + LastMessage(run);
   const json& trace = run.at("trace");
   const std::string last = trace.empty() ? "no call" : trace.back().at("member").get<std::string>();
-  const auto answered = std::count_if(trace.begin(), trace.end(),
-                                      [&](const json& e) { return Answered(e, target); });
+  const auto answered =
+      std::count_if(trace.begin(), trace.end(), [&](const json& e) { return Answered(e, target); });
   return *error + ", after " + last + ", " + std::to_string(answered) + " answered";
 }
 
@@ -468,7 +477,8 @@ TEST(OddAnswersTest, AResultWithoutItsObjectFailsAtItsFirstUse) {
     for (const auto& [value, error] : answers) {
       standin::Scenario scenario = Level(Setup::Selected);
       scenario.answers.push_back({member.target.object, member.target.member, value, {}});
-      const std::string got = ReportAfterLastCall(render_test::RunInProcess(scenario), member.target);
+      const std::string got =
+          ReportAfterLastCall(render_test::RunInProcess(scenario), member.target);
       const std::string want = error + ", after " + member.last_call + ", " +
                                std::to_string(member.answered) + " answered";
       if (got != want) {

@@ -16,8 +16,8 @@ using nlohmann::json;
 
 // The kinds of the multi-selection as the files name them, in the order of
 // their codes (Sector 0 ... Frame 6).
-constexpr std::array<const char*, 7> kSelectionNames = {
-    "sectors", "surfaces", "vertices", "things", "edges", "lights", "frames"};
+constexpr std::array<const char*, 7> kSelectionNames = {"sectors", "surfaces", "vertices", "things",
+                                                        "edges",   "lights",   "frames"};
 
 host::CallForm FormNamed(const std::string& name) {
   for (host::CallForm form : {host::CallForm::Read, host::CallForm::Call, host::CallForm::Write}) {
@@ -74,13 +74,13 @@ Injection FailedCall(const json& clean_trace, std::size_t position, standin::Fau
   fault.kind = kind;
   // Counted over this object's invocations of the member in this form, so
   // that exactly the call at `position` fails.
-  fault.call = 1 + static_cast<int>(std::count_if(
-                       clean_trace.begin(), clean_trace.begin() + static_cast<long>(position),
-                       [&](const json& e) {
-                         return e.at("object") == entry.at("object") &&
-                                e.at("member") == entry.at("member") &&
-                                e.at("form") == entry.at("form");
-                       }));
+  fault.call = 1 + static_cast<int>(std::count_if(clean_trace.begin(),
+                                                  clean_trace.begin() + static_cast<long>(position),
+                                                  [&](const json& e) {
+                                                    return e.at("object") == entry.at("object") &&
+                                                           e.at("member") == entry.at("member") &&
+                                                           e.at("form") == entry.at("form");
+                                                  }));
   if (kind == standin::Fault::Kind::Exception) {
     fault.description = "The host refused call " + std::to_string(position) + ". \r\n";
     injection.kind = "EOleException";
@@ -125,14 +125,16 @@ std::vector<std::string> CheckFaultedRun(const json& clean, const json& run,
                                          const Injection& injection, const std::string& module,
                                          std::uint32_t report_type) {
   std::vector<std::string> problems;
-  auto fail = [&](const std::string& what) { problems.push_back(Describe(injection) + ": " + what); };
+  auto fail = [&](const std::string& what) {
+    problems.push_back(Describe(injection) + ": " + what);
+  };
 
-  if (run.value("exit_code", json()) != 1) fail("exit code " + run.value("exit_code", json()).dump());
+  if (run.value("exit_code", json()) != 1)
+    fail("exit code " + run.value("exit_code", json()).dump());
 
   // The report, and nothing else: no finish message.
   const json& messages = run.at("messages");
-  const std::string second_line =
-      injection.message + (injection.message.ends_with('.') ? "" : ".");
+  const std::string second_line = injection.message + (injection.message.ends_with('.') ? "" : ".");
   const std::regex first_line("Exception " + injection.kind + " in module " +
                               (module.empty() ? std::string("\\S+") : module) +
                               " at [0-9A-F]{8}\\.");
@@ -179,13 +181,14 @@ std::vector<std::string> CheckFaultedRun(const json& clean, const json& run,
   // Sources unchanged, and one copy for each object the host added.
   const json& before_level = run.at("before").at("level");
   const json& after_level = run.at("level");
-  for (const auto& [kind, adder] : {std::pair{"sectors", "AddSector"},
-                                    std::pair{"things", "AddThing"},
-                                    std::pair{"lights", "AddLight"}}) {
+  for (const auto& [kind, adder] :
+       {std::pair{"sectors", "AddSector"}, std::pair{"things", "AddThing"},
+        std::pair{"lights", "AddLight"}}) {
     const json& before = before_level.at(kind);
     const json& after = after_level.at(kind);
     for (std::size_t i = 0; i < before.size() && i < after.size(); ++i) {
-      if (after[i] != before[i]) fail(std::string("source ") + kind + "[" + std::to_string(i) + "] changed");
+      if (after[i] != before[i])
+        fail(std::string("source ") + kind + "[" + std::to_string(i) + "] changed");
     }
     if (after.size() != before.size() + SucceededCalls(trace, adder)) {
       fail(std::string("the level holds ") + std::to_string(after.size()) + " " + kind);
@@ -227,15 +230,16 @@ std::vector<std::string> CheckFaultedRun(const json& clean, const json& run,
     const char* name = kSelectionNames[k];
     const json want = k < cleared ? json::array() : selected_before.value(name, json::array());
     if (selected_after.value(name, json::array()) != want) {
-      fail(std::string("multi-selection of ") + name + " " + selected_after.value(name, json()).dump());
+      fail(std::string("multi-selection of ") + name + " " +
+           selected_after.value(name, json()).dump());
     }
   }
   return problems;
 }
 
 std::string Summary(const std::vector<std::string>& problems, std::size_t runs) {
-  std::string text = std::to_string(problems.size()) + " problems in " + std::to_string(runs) +
-                     " runs";
+  std::string text =
+      std::to_string(problems.size()) + " problems in " + std::to_string(runs) + " runs";
   for (std::size_t i = 0; i < problems.size() && i < 10; ++i) text += "\n  " + problems[i];
   return text;
 }

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "harness/runtime_dir.h"
 #include "host/wire/rendezvous.h"
 #include "platform/message_block_reader.h"
 #include "standin/files/scenario_json.h"
@@ -25,7 +26,6 @@
 #include "tests/faults/doomed_object.h"
 #include "tests/render/in_process_run.h"
 #include "tests/support/child_process.h"
-#include "harness/runtime_dir.h"
 
 namespace faults_test {
 namespace {
@@ -54,7 +54,12 @@ TEST(VanishingHostTest, ThePlugInEndsWithTheReportOfTheLostHost) {
   ASSERT_GT(calls, 1000u);
 
   // The first invocation, early ones, the middle, late ones, the last.
-  const int positions[] = {1, 2, 3, 40, static_cast<int>(calls / 2), static_cast<int>(calls) - 8,
+  const int positions[] = {1,
+                           2,
+                           3,
+                           40,
+                           static_cast<int>(calls / 2),
+                           static_cast<int>(calls) - 8,
                            static_cast<int>(calls)};
   const std::regex report(
       "Exception EOleSysError in module Twinfold at [0-9A-F]{8}\\.\n"
@@ -86,7 +91,8 @@ TEST(VanishingHostTest, ThePlugInEndsWithTheReportOfTheLostHost) {
 
     ASSERT_TRUE(run.exit_code) << "signal " << run.signal << (run.timed_out ? ", timed out" : "");
     EXPECT_EQ(*run.exit_code, 1);
-    const std::vector<platform::ShownMessage> boxes = platform::ParseMessageBlocks(run.err, nullptr);
+    const std::vector<platform::ShownMessage> boxes =
+        platform::ParseMessageBlocks(run.err, nullptr);
     ASSERT_EQ(boxes.size(), 1u) << run.err;
     EXPECT_EQ(boxes[0].caption, "Application Error");
     EXPECT_EQ(boxes[0].type, 0x2010u);

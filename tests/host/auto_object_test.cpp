@@ -257,13 +257,13 @@ TEST_F(AutoObjectTest, AValueThatIsNoObjectFailsAtItsFirstMemberCall) {
       [](AutoObject& o) { o.perform("Update"); },
       [](AutoObject& o) { o.write("Flags", 1); },
   };
-  for (const Variant& value :
-       {Variant(), Variant::Null(), Variant(3), Variant("VOK.App"), Variant(ObjectRef()),
-        Variant::Unknown("an IUnknown alone")}) {
+  for (const Variant& value : {Variant(), Variant::Null(), Variant(3), Variant("VOK.App"),
+                               Variant(ObjectRef()), Variant::Unknown("an IUnknown alone")}) {
     SCOPED_TRACE(Describe(value));
     AutoObject stored(value);
     EXPECT_TRUE(stored.empty());
-    for (const auto& use : uses) ExpectError<platform::EOleError>([&] { use(stored); }, "EOleError", kMessage);
+    for (const auto& use : uses)
+      ExpectError<platform::EOleError>([&] { use(stored); }, "EOleError", kMessage);
   }
   fake_->Add("GetLight", Nothing);
   AutoObject from_result = object_.call("GetLight", 0);

@@ -193,15 +193,16 @@ TEST_F(ConvertTest, EveryTypeConvertsAndCompares) {
       {"BSTR 1e400", Variant("1e400"), kInvalidOp, kInvalidOp, kInvalidOp},
       {"BSTR -1e400", Variant("-1e400"), kInvalidOp, kInvalidOp, kInvalidOp},
       {"BSTR 1e-400", Variant("1e-400"), Is(0), kLess, kLess},
-#ifndef _WIN32  // Windows reads "," as a thousands separator (tests/windows/system_conversion_test.cpp)
+#ifndef _WIN32  // Windows reads "," as a thousands separator
+                // (tests/windows/system_conversion_test.cpp)
       {"BSTR 0,9", Variant("0,9"), kTypeConversion, kTypeConversion, kTypeConversion},
 #endif
       {"BSTR abc", Variant("abc"), kTypeConversion, kTypeConversion, kTypeConversion},
       {"BSTR empty", Variant(""), kTypeConversion, kTypeConversion, kTypeConversion},
       {"ERROR", Variant::ErrorCode(static_cast<std::int32_t>(0x80020004)), kTypeConversion,
        kTypeConversion, kTypeConversion},
-      {"DISPATCH", Variant(std::make_shared<harness::FakeObject>()), kTypeConversion, kTypeConversion,
-       kTypeConversion},
+      {"DISPATCH", Variant(std::make_shared<harness::FakeObject>()), kTypeConversion,
+       kTypeConversion, kTypeConversion},
   };
   for (const ValueCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -299,9 +300,9 @@ TEST_F(ConvertTest, LastIndexSubtractsOneInTheCountsOwnKind) {
       {"CY 0", Variant::Currency(0), Is(-1)},
       {"CY min", Variant::Currency(std::numeric_limits<std::int64_t>::min()), kInvalidOp},
       {"DECIMAL 5", Dec("5"), Is(4)},
-      {"DECIMAL 2.5", Dec("2.5"), Is(2)},    // 1.5 -> 2
-      {"DECIMAL 3.5", Dec("3.5"), Is(2)},    // 2.5 -> 2
-      {"DECIMAL 0.5", Dec("0.5"), Is(0)},    // -0.5 -> 0
+      {"DECIMAL 2.5", Dec("2.5"), Is(2)},  // 1.5 -> 2
+      {"DECIMAL 3.5", Dec("3.5"), Is(2)},  // 2.5 -> 2
+      {"DECIMAL 0.5", Dec("0.5"), Is(0)},  // -0.5 -> 0
       {"DECIMAL 0", Dec("0.000"), Is(-1)},
       {"DECIMAL 1.50000000000000000001", Dec("1.50000000000000000001"), Is(1)},
       {"DECIMAL 96 bits, 28 places", Dec("7.9228162514264337593543950335"), Is(7)},

@@ -18,7 +18,11 @@ TEST(Utf16Text, EveryUnitSurvivesTheWayThereAndBack) {
       {"ascii", u"stone.mat", "stone.mat", true},
       {"two and three bytes", u"\u00e4\u20ac", "\xC3\xA4\xE2\x82\xAC", true},
       {"a pair", u"\U0001F600", "\xF0\x9F\x98\x80", true},
-      {"a high surrogate alone", {u'a', 0xD800, u'b'}, "a\xED\xA0\x80" "b", false},
+      {"a high surrogate alone",
+       {u'a', 0xD800, u'b'},
+       "a\xED\xA0\x80"
+       "b",
+       false},
       {"a low surrogate alone", {0xDC00}, "\xED\xB0\x80", false},
       {"a low before a high", {0xDC00, 0xD800}, "\xED\xB0\x80\xED\xA0\x80", false},
       {"a high at the end", {u'x', 0xDBFF}, "x\xED\xAF\xBF", false},
@@ -38,7 +42,10 @@ TEST(Utf16Text, BytesThatAreNoUtf8BecomeReplacementCharacters) {
     std::string text;
     std::u16string units;
   } cases[] = {
-      {"a stray continuation byte", "a\x80" "b", {u'a', 0xFFFD, u'b'}},
+      {"a stray continuation byte",
+       "a\x80"
+       "b",
+       {u'a', 0xFFFD, u'b'}},
       {"a sequence cut short", "\xE2\x82", {0xFFFD, 0xFFFD}},
       {"an overlong form", "\xC0\xAF", {0xFFFD, 0xFFFD}},
       {"beyond U+10FFFF", "\xF4\x90\x80\x80", {0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD}},

@@ -1,5 +1,3 @@
-#include "platform/message_block_reader.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,6 +5,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "platform/message_block_reader.h"
 
 namespace platform {
 namespace {

@@ -103,7 +103,8 @@ TEST_P(LightPropertyTypeTest, PassesOnUnchangedTypeAndAll) {
 
 INSTANTIATE_TEST_SUITE_P(Types, LightPropertyTypeTest, testing::ValuesIn(ValuesOfEveryType()),
                          [](const auto& info) {
-                           return std::string(host::TypeName(info.param.type())) + std::to_string(info.index);
+                           return std::string(host::TypeName(info.param.type())) +
+                                  std::to_string(info.index);
                          });
 
 TEST_F(MirrorLightTest, TwoLightsEachStartAfresh) {

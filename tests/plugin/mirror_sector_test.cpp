@@ -300,7 +300,8 @@ TEST_P(SectorPropertyTypeTest, PassesOnUnchangedTypeAndAll) {
 
 INSTANTIATE_TEST_SUITE_P(Types, SectorPropertyTypeTest, testing::ValuesIn(ValuesOfEveryType()),
                          [](const auto& info) {
-                           return std::string(host::TypeName(info.param.type())) + std::to_string(info.index);
+                           return std::string(host::TypeName(info.param.type())) +
+                                  std::to_string(info.index);
                          });
 
 // A vertex light passes through an integer: rounded to nearest, halves to even.
@@ -372,8 +373,9 @@ TEST_F(MirrorSectorTest, FailureInsideASurfaceKeepsWhatWasCopied) {
   EXPECT_EQ(copy.surfaces[1].vertices[0].vertex, 3);
   EXPECT_EQ(copy.surfaces[1].vertices[0].u, source.surfaces[1].vertices[0].u);
   EXPECT_EQ(copy.surfaces[1].flags, source.surfaces[1].flags);
-  EXPECT_EQ(TraceLines(trace()).back(),
-            ExpectedLines({{"Surface[2,1]", CallForm::CallNoResult, "InsertVertex", {1, Ref(2)}}})[0]);
+  EXPECT_EQ(
+      TraceLines(trace()).back(),
+      ExpectedLines({{"Surface[2,1]", CallForm::CallNoResult, "InsertVertex", {1, Ref(2)}}})[0]);
   EXPECT_EQ(CountCalls(trace(), "SetCurSF"), 1);
   EXPECT_EQ(CountCalls(trace(), "SendKey"), 1);
   EXPECT_EQ(CountCalls(trace(), "Update"), 2);  // the copy's vertices and the first surface

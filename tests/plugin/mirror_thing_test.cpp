@@ -71,7 +71,7 @@ TEST_F(MirrorThingTest, CarriesEveryNameAndTextExactly) {
   const std::string odd = host::TextOfBstr({false, u"ab", 0x43});
   const std::string lone = host::UnitsToText(std::u16string{u'x', char16_t{0xDC00}});
   const Values values = {{null, "null name"}, {"null text", null}, {"", ""},
-                         {odd, "odd name"},   {"odd text", odd},  {lone, lone}};
+                         {odd, "odd name"},   {"odd text", odd},   {lone, lone}};
   scenario.level.things.push_back(MakeThing({4, 1, 0}, {0, 0, 0}, values));
   Connect();
 
@@ -113,7 +113,8 @@ std::vector<Call> ExpectedCalls(std::int32_t source, std::int32_t copy, int valu
   }
   calls.push_back({dst, "Update", CallForm::CallNoResult, ""});
   calls.push_back({"App", "CurTH", CallForm::Write, "r", {copy}});
-  calls.push_back({"App", "SendKey", CallForm::CallNoResult, "vv", {std::int32_t{2}, std::int32_t{65}}});
+  calls.push_back(
+      {"App", "SendKey", CallForm::CallNoResult, "vv", {std::int32_t{2}, std::int32_t{65}}});
   return calls;
 }
 

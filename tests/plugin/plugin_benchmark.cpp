@@ -4,12 +4,12 @@
 
 #include <string>
 
+#include "harness/in_process_host.h"
 #include "host/auto_object.h"
 #include "platform/fpu.h"
 #include "plugin/vok_plugins.h"
 #include "standin/files/scenario_json.h"
 #include "standin/session.h"
-#include "harness/in_process_host.h"
 
 namespace {
 

@@ -11,8 +11,8 @@ namespace {
 bool IsByRef(host::Passing passing) { return passing != host::Passing::ByValue; }
 
 // A call that asks for no result ends its line with ", no result".
-std::string Line(std::string_view object, CallForm form, bool result_asked,
-                 std::string_view member, const std::vector<std::string>& args) {
+std::string Line(std::string_view object, CallForm form, bool result_asked, std::string_view member,
+                 const std::vector<std::string>& args) {
   std::string line =
       std::string(object) + " " + host::CallFormName(form) + " " + std::string(member);
   if (form == CallForm::Read && args.empty() && result_asked) return line;
@@ -36,8 +36,8 @@ Passed Out() {
   return p;
 }
 
-std::vector<std::string> TraceLines(const standin::Trace& trace,
-                                    std::size_t first, const std::vector<Expected>& pattern) {
+std::vector<std::string> TraceLines(const standin::Trace& trace, std::size_t first,
+                                    const std::vector<Expected>& pattern) {
   std::vector<std::string> lines;
   for (std::size_t n = first; n < trace.size(); ++n) {
     const standin::TraceEntry& entry = trace[n];

@@ -14,12 +14,12 @@
 #include <string_view>
 #include <vector>
 
+#include "harness/in_process_host.h"
 #include "host/dispatch.h"
 #include "host/variant.h"
 #include "platform/message_box.h"
 #include "standin/session.h"
 #include "tests/support/case_name.h"
-#include "harness/in_process_host.h"
 #ifndef _WIN32
 #include "harness/runtime_dir.h"
 #endif
@@ -60,8 +60,7 @@ struct Expected {
 //   Level call GetSector(ref I4 2)
 //   App call SendKey(I4 0, I4 65), no result
 // Where `pattern` expects an Out at an argument, the line shows "ref ?".
-std::vector<std::string> TraceLines(const standin::Trace& trace,
-                                    std::size_t first = 0,
+std::vector<std::string> TraceLines(const standin::Trace& trace, std::size_t first = 0,
                                     const std::vector<Expected>& pattern = {});
 std::vector<std::string> ExpectedLines(const std::vector<Expected>& calls);
 

@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "harness/in_process_host.h"
 #include "platform/message_box.h"
 #include "plugin/vok_plugins.h"
 #include "standin/model/model.h"
 #include "standin/session.h"
-#include "harness/in_process_host.h"
 
 namespace things_test {
 

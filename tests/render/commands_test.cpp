@@ -3,6 +3,7 @@
 // them.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -34,7 +35,6 @@ struct Outcome {
 
 class CommandsTest : public testing::Test {
  protected:
-
   // vokstandin with these arguments, in a runtime directory of this test's
   // own (its working directory too), so that its server meets no other
   // test's.
@@ -51,8 +51,8 @@ class CommandsTest : public testing::Test {
 
 TEST_F(CommandsTest, RunDrawsTheRunAndVerifyPassesOnIt) {
   const std::string sample = render_test::ExamplePath("sample_level.json");
-  const Outcome run = Vokstandin(
-      {"run", sample, "--plugin", TWINFOLD_PATH, "--out", Path("result.json"), "--svg", Path("level.svg")});
+  const Outcome run = Vokstandin({"run", sample, "--plugin", TWINFOLD_PATH, "--out",
+                                  Path("result.json"), "--svg", Path("level.svg")});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_THAT(run.err, HasSubstr("picture written to"));
   const std::string svg = ReadFile(dir_ / "level.svg");
@@ -68,8 +68,7 @@ TEST_F(CommandsTest, RunDrawsTheRunAndVerifyPassesOnIt) {
   EXPECT_THAT(summary.out, HasSubstr("[Twinfold] TWINFOLD HAS FINISHED."));
 
   // The result drawn again is the picture that run drew, bar its name.
-  const Outcome render =
-      Vokstandin({"render", Path("result.json"), "--svg", Path("again.svg")});
+  const Outcome render = Vokstandin({"render", Path("result.json"), "--svg", Path("again.svg")});
   EXPECT_EQ(render.exit_code, 0) << render.err;
   std::string again = ReadFile(dir_ / "again.svg");
   const std::string title = "Twinfold \xC2\xB7 ";
@@ -85,8 +84,8 @@ TEST_F(CommandsTest, TheGuidesPicturesAreWhatVokstandinDraws) {
   const std::string sample = (examples / "sample_level.json").string();
   const Outcome render = Vokstandin({"render", sample, "--svg", Path("before.svg")});
   ASSERT_EQ(render.exit_code, 0) << render.err;
-  const Outcome run = Vokstandin(
-      {"run", sample, "--plugin", TWINFOLD_PATH, "--out", Path("result.json"), "--svg", Path("after.svg")});
+  const Outcome run = Vokstandin({"run", sample, "--plugin", TWINFOLD_PATH, "--out",
+                                  Path("result.json"), "--svg", Path("after.svg")});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   for (const char* picture : {"before", "after"}) {
     const std::string kept = "sample_level_" + std::string(picture) + ".svg";
@@ -133,8 +132,8 @@ TEST_F(CommandsTest, DamagedResultsAreRefusedAtTheirPlaceByEveryCommand) {
   for (const auto& c : cases) {
     std::ofstream(dir_ / c.name) << c.text;
     const std::string expected = "vokstandin: " + (dir_ / c.name).string() + c.place;
-    for (const Args& words : {Args{"check"}, Args{"verify"}, Args{"summary"},
-                              Args{"render", "--svg", Path("x.svg")}}) {
+    for (const Args& words :
+         {Args{"check"}, Args{"verify"}, Args{"summary"}, Args{"render", "--svg", Path("x.svg")}}) {
       Args args = words;
       args.push_back(Path(c.name));
       const std::string command = Line(words);
@@ -198,14 +197,17 @@ TEST_F(CommandsTest, BadFilesAreRefusedClearly) {
   for (const Case& c : {
            Case{{"verify", scenario}, 2, "a scenario, not the result of a run"},
            Case{{"summary", scenario}, 2, "a scenario, not the result of a run"},
-           Case{{"verify", Path("missing.json")}, 2,
+           Case{{"verify", Path("missing.json")},
+                2,
                 "vokstandin: cannot open '" + (dir_ / "missing.json").string() +
                     "': No such file or directory\n"},
-           Case{{"render", Path(""), "--svg", Path("x.svg")}, 2,
+           Case{{"render", Path(""), "--svg", Path("x.svg")},
+                2,
                 "vokstandin: cannot open '" + (dir_ / "").string() + "': Is a directory\n"},
            Case{{"summary", Path("broken.json")}, 2, "not valid JSON"},
            Case{{"render", Path("broken.json"), "--svg", Path("x.svg")}, 2, "not valid JSON"},
-           Case{{"render", scenario, "--svg", Path("no/such/dir/x.svg")}, 3,
+           Case{{"render", scenario, "--svg", Path("no/such/dir/x.svg")},
+                3,
                 "vokstandin: cannot write '" + (dir_ / "no/such/dir/x.svg").string() +
                     "': No such file or directory\n"},
            Case{{"render", scenario}, 2, "--svg"},

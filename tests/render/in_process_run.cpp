@@ -2,9 +2,9 @@
 
 #include <sstream>
 
+#include "harness/in_process_host.h"
 #include "standin/files/result_json.h"
 #include "standin/session.h"
-#include "harness/in_process_host.h"
 
 namespace render_test {
 

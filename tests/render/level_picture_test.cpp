@@ -7,9 +7,9 @@
 #include <limits>
 #include <regex>
 
+#include "standin/pictures/label_placement.h"
 #include "standin/runs/copy_pairs.h"
 #include "standin/runs/frame_text.h"
-#include "standin/pictures/label_placement.h"
 #include "tests/render/in_process_run.h"
 
 namespace {

@@ -240,7 +240,7 @@ TEST(VerifyRunTest, FrameValuesNotInTheFrameFormAreWarnedOf) {
   auto& values = scenario.level.things[0].values;
   values.push_back({"frame", "(1/2/0)"});
   values.push_back({"FRAME", "1/2/0:0/0/0"});
-  values.push_back({"frames", "(1/2/0)"});        // no frame name: nothing to warn of
+  values.push_back({"frames", "(1/2/0)"});         // no frame name: nothing to warn of
   values.push_back({"Frame", "path (1/2/0:end"});  // in the frame form: mirrored
   const auto run = RunRecordFromJson(render_test::RunInProcess(scenario), "frames.json");
   const VerifyReport report = VerifyRun(run);

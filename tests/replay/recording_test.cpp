@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "standin/model/error.h"
 #include "standin/files/scenario_json.h"
+#include "standin/model/error.h"
 #include "standin/replay/replay.h"
 #include "tests/faults/sweep.h"
 #include "tests/render/in_process_run.h"

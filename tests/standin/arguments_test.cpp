@@ -37,12 +37,9 @@ TEST_F(ArgumentsTest, OutputsGoOnlyIntoCellsOfTheDeclaredType) {
     Arg cell;
     bool accepted;
   } cases[] = {
-      {{Variant(0.0), Passing::ByRef}, true},
-      {{Variant(0), Passing::ByRef}, false},
-      {{Variant(""), Passing::ByRef}, false},
-      {{Variant::Currency(0), Passing::ByRef}, false},
-      {{Variant("x"), Passing::ByRefAny}, false},
-      {{Variant(), Passing::ByRefAny}, false},
+      {{Variant(0.0), Passing::ByRef}, true},     {{Variant(0), Passing::ByRef}, false},
+      {{Variant(""), Passing::ByRef}, false},     {{Variant::Currency(0), Passing::ByRef}, false},
+      {{Variant("x"), Passing::ByRefAny}, false}, {{Variant(), Passing::ByRefAny}, false},
   };
   for (const auto& c : cases) {
     std::vector<Arg> args = {
@@ -270,8 +267,8 @@ TEST_F(ArgumentsTest, CallsThatTheSystemsDispatchRefusesAreRefused) {
       {"property called as method", [&] { GetSector(0).call("NVertices"); }, kMemberNotFound},
       {"read-only property written", [&] { App().write("Version", 1); }, kMemberNotFound},
       {"method written", [&] { GetSurface(0, 0).write("Update", 1); }, kMemberNotFound},
-      {"integer property put an object",
-       [&] { App().write("MapMode", GetLevel().ref()); }, kMemberNotFound},
+      {"integer property put an object", [&] { App().write("MapMode", GetLevel().ref()); },
+       kMemberNotFound},
       {"method read without its arguments", [&] { App().read("NMultiSelected"); },
        host::kStatusBadParamCount},
   };

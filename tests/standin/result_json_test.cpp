@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "standin/files/json_layout.h"
-
 #include "standin/files/json_text.h"
 #include "standin_fixture.h"
 
@@ -149,8 +148,8 @@ TEST(JsonText, IsIndentedKeepsShortPartsOnOneLineAndSurvivesBadText) {
 // earlier ones are kept for the next time: values that come again, values
 // that take each other's place in what is kept, and every kind of double.
 TEST(JsonLayout, WritesEachDoubleAsNlohmannDoesWhateverCameBefore) {
-  std::vector<double> values = {0.0, -0.0, 0.5, 1.0, 100.0, 1e21, 1e-7, -123.456,
-                                5e-324, 1.7976931348623157e308, 0.1 + 0.2};
+  std::vector<double> values = {
+      0.0, -0.0, 0.5, 1.0, 100.0, 1e21, 1e-7, -123.456, 5e-324, 1.7976931348623157e308, 0.1 + 0.2};
   std::uint64_t bits = 0x123456789abcdefu;
   for (int i = 0; i < 5000; ++i) {
     bits = bits * 6364136223846793005u + 1442695040888963407u;

@@ -75,8 +75,8 @@ const BadFile kBadFiles[] = {
      "/host/version/odd_byte", "a byte is 0 to 255"},
     {R"({"host": {"version": {"vt": "BSTR", "odd_byte": 1}}})", "/host/version",
      "missing field 'value'"},
-    {R"({"host": {"version": {"vt": "I4", "value": 1, "odd_byte": 1}}})",
-     "/host/version/odd_byte", "only a BSTR takes 'odd_byte'"},
+    {R"({"host": {"version": {"vt": "I4", "value": 1, "odd_byte": 1}}})", "/host/version/odd_byte",
+     "only a BSTR takes 'odd_byte'"},
     {R"({"level": {"lights": [{"intensity": [1, 2, 3]}]}})", "/level/lights/0/intensity",
      "expected an array of 2 entries"},
     // Unknown fields, at every depth.
@@ -91,8 +91,7 @@ const BadFile kBadFiles[] = {
      "/host/version/value/0", "array inside an array"},
     {R"({"host": {"version": {"vt": "BSTR", "utf16": [65536]}}})", "/host/version/utf16/0",
      "0 to 65535"},
-    {R"({"host": {"version": {"vt": "RECORD", "value": 1}}})", "/host/version/vt",
-     "type library"},
+    {R"({"host": {"version": {"vt": "RECORD", "value": 1}}})", "/host/version/vt", "type library"},
     {R"({"hots": {}})", "/hots", "unknown field 'hots'"},
     {R"({"host": {"verison": 1}})", "/host/verison", "unknown field 'verison'"},
     {R"({"host": {"current": {"sectors": 0}}})", "/host/current/sectors", "unknown field"},
@@ -227,8 +226,8 @@ const BadFile kBadFiles[] = {
 // even where nothing reads them, keys given twice, and broken text inside
 // the lists that are read one entry at a time.
 const BadFile kBadTexts[] = {
-    {R"({"level": {"sectors": [{"vertices": [[0, 0, 1e400]]}]}})",
-     "/level/sectors/0/vertices/0/2", "the number 1e400 is beyond the range of a double"},
+    {R"({"level": {"sectors": [{"vertices": [[0, 0, 1e400]]}]}})", "/level/sectors/0/vertices/0/2",
+     "the number 1e400 is beyond the range of a double"},
     {R"({"host": {"version": -1e400}})", "/host/version", "-1e400 is beyond the range"},
     {R"({"trace": [{"object": "App", "in": [1, 2e308]}]})", "/trace/0/in/1",
      "2e308 is beyond the range of a double"},
@@ -244,8 +243,12 @@ const BadFile kBadTexts[] = {
     {R"({"level": {"lights": [{"range": 1})", "/level/lights/1", "not valid JSON"},
     {R"({"host": {}} {})", "", "not valid JSON"},
     // The JSON reader takes a NUL for the end of its text; the file goes on.
-    {R"({"comment": "a"})" "\0garbage"s, "", "a NUL byte at byte 17"},
-    {R"({"comment": "a"})" "\0"s, "", "a NUL byte at byte 17"},
+    {R"({"comment": "a"})"
+     "\0garbage"s,
+     "", "a NUL byte at byte 17"},
+    {R"({"comment": "a"})"
+     "\0"s,
+     "", "a NUL byte at byte 17"},
     // Nested far too deep to follow: refused where it passes the limit,
     // before anything reads it.
     {NestedArrays(15000), TooDeepInNestedArrays(), "nested deeper than 128 arrays and objects"},

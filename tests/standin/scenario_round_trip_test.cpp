@@ -147,7 +147,7 @@ TEST(ScenarioFile, TypedValuesKeepTheirTypeAndValue) {
       Variant::Array(host::VarType::UI1, {}),
       Variant::Array(host::VarType::I8, {Variant::I8(1), Variant::I8(-1)}),
       Variant::Array(host::VarType::Variant, {Variant(7), Variant::R4(0.5f), Variant::Null()}),
-      Variant("\xED\xA0\x80"),          // U+D800 alone
+      Variant("\xED\xA0\x80"),                   // U+D800 alone
       Variant("a\xED\xBF\xBF\xF0\x9F\x98\x80"),  // U+DFFF alone, then a pair
       Variant(host::NullText()),
       Variant(host::TextOfBstr({false, u"ab", 0x43})),

@@ -1,8 +1,6 @@
 // Frames as they come off a socket: whole, in pieces, several in one piece,
 // larger than the reader's buffer; each payload handed out once and intact,
 // and the end of the stream seen after the last.
-#include "host/wire/frame_io.h"
-
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
@@ -12,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/wire/frame_io.h"
 #include "host/wire/unique_fd.h"
 #include "host/wire/wire.h"
 
@@ -71,9 +70,7 @@ TEST(FrameReader, HandsOutEachPayloadIntactHoweverTheBytesArrive) {
       {"byte by byte, the length prefix split too", {5, 6}, 1},
       {"pieces that cut frames anywhere", {1000, 2000, 3000, 10}, 777},
       {"frames that run past the buffer's end", {30000, 30000, 30000, 30000, 5}, 0},
-      {"a frame that fills the buffer exactly",
-       {kBuffer - host::wire::kPrefixSize, 1},
-       0},
+      {"a frame that fills the buffer exactly", {kBuffer - host::wire::kPrefixSize, 1}, 0},
       {"a frame larger than the buffer between small ones", {10, 3 * kBuffer + 5, 10}, 0},
       {"a frame larger than the buffer, in pieces", {2 * kBuffer, 9}, 10000},
   };

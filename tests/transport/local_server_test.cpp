@@ -10,22 +10,22 @@
 #include <thread>
 #include <vector>
 
+#include "harness/runtime_dir.h"
+#include "harness/served_host.h"
 #include "host/auto_object.h"
 #include "host/backend.h"
 #include "host/posix/local_server_client.h"
-#include "host/wire/rendezvous.h"
 #include "host/status.h"
+#include "host/wire/rendezvous.h"
 #include "platform/error.h"
 #include "tests/transport/fake_host.h"
 #include "tests/transport/raw_client.h"
-#include "harness/runtime_dir.h"
-#include "harness/served_host.h"
 
 namespace transport_test {
 
-using harness::ServedHost;
 using harness::Eventually;
 using harness::kProgId;
+using harness::ServedHost;
 
 namespace {
 
@@ -155,8 +155,8 @@ TEST_F(LocalServerTest, MembersAreLookedUpOncePerObjectOrDeclaredType) {
     std::int32_t first, second;
     std::size_t trips_of_second;  // 1 when the id is known already
   };
-  for (const Case& c : {Case{"Kept", 0, 0, 1}, Case{"TypedChild", 1, 2, 1},
-                        Case{"Child", 1, 2, 2}}) {
+  for (const Case& c :
+       {Case{"Kept", 0, 0, 1}, Case{"TypedChild", 1, 2, 1}, Case{"Child", 1, 2, 2}}) {
     SCOPED_TRACE(c.member);
     AutoObject first = app.call(c.member, c.first);
     EXPECT_EQ(trips_of_read(first, Variant(c.first)), 2u);

@@ -12,15 +12,14 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
-#include <thread>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <thread>
 
 #include "host/auto_object.h"
 #include "host/convert.h"

@@ -15,17 +15,17 @@
 #include <fstream>
 #include <functional>
 
+#include "harness/runtime_dir.h"
+#include "harness/served_host.h"
 #include "host/backend.h"
 #include "host/dispatch.h"
 #include "host/posix/local_server_client.h"
+#include "host/status.h"
 #include "host/wire/local_socket.h"
 #include "host/wire/unique_fd.h"
-#include "host/status.h"
 #include "platform/error.h"
 #include "standin/server/socket_server.h"
 #include "tests/transport/fake_host.h"
-#include "harness/served_host.h"
-#include "harness/runtime_dir.h"
 
 namespace transport_test {
 

@@ -18,24 +18,24 @@
 #include <thread>
 #include <vector>
 
+#include "harness/runtime_dir.h"
+#include "harness/served_host.h"
 #include "host/auto_object.h"
 #include "host/backend.h"
 #include "host/posix/local_server_client.h"
-#include "host/wire/rendezvous.h"
 #include "host/status.h"
+#include "host/wire/rendezvous.h"
 #include "platform/error.h"
 #include "tests/transport/fake_host.h"
 #include "tests/transport/malformed_frames.h"
 #include "tests/transport/raw_client.h"
-#include "harness/runtime_dir.h"
-#include "harness/served_host.h"
 
 namespace transport_test {
 
-using harness::ServedHost;
-using harness::Eventually;
 using harness::ConnectStatus;
+using harness::Eventually;
 using harness::kProgId;
+using harness::ServedHost;
 
 namespace {
 
@@ -288,9 +288,8 @@ TEST(ServerRobustness, ConnectionsWithoutAHandshakeMakeRoomForANewOne) {
   for (std::size_t i = 1; i < standin::kMaxConnections; ++i) {
     silent.push_back(std::make_unique<RawClient>(path));
   }
-  ASSERT_TRUE(Eventually([&] {
-    return served.server().open_connections() == standin::kMaxConnections;
-  }));
+  ASSERT_TRUE(
+      Eventually([&] { return served.server().open_connections() == standin::kMaxConnections; }));
 
   EXPECT_EQ(ConnectStatus(), 0);
   EXPECT_TRUE(log.Contains("closed the oldest connection that had made no handshake"));
@@ -335,7 +334,8 @@ TEST(ServerRobustness, SilentAndHalfSentConnectionsAreClosedAfterTheirTime) {
     ASSERT_TRUE(reply.has_value()) << c.name;
     const auto& failed = std::get<wire::FailedReply>(*reply);
     EXPECT_EQ(failed.status, host::kStatusProtocolError) << c.name;
-    EXPECT_NE(failed.description.find(c.told), std::string::npos) << c.name << ": " << failed.description;
+    EXPECT_NE(failed.description.find(c.told), std::string::npos)
+        << c.name << ": " << failed.description;
     EXPECT_FALSE(c.client.Receive().has_value()) << c.name;
   }
   EXPECT_TRUE(log.Contains("closed a connection that sent no handshake within 50 ms"));
@@ -365,8 +365,8 @@ TEST(ServerRobustness, EachConnectionHasOneMessageHandledInItsTurn) {
     std::string frames;
     for (int i = first; i < first + count; ++i) {
       std::vector<host::Arg> args{{Variant(i), host::Passing::ByValue}};
-      frames += wire::EncodeRequest(wire::InvokeRequest{1, note, host::CallForm::Call, args},
-                                    no_objects);
+      frames +=
+          wire::EncodeRequest(wire::InvokeRequest{1, note, host::CallForm::Call, args}, no_objects);
     }
     client.Send(frames);
   };
@@ -383,8 +383,8 @@ TEST(ServerRobustness, EachConnectionHasOneMessageHandledInItsTurn) {
   serving.join();
   const auto at = std::find(order.begin(), order.end(), -1);
   ASSERT_NE(at, order.end());
-  EXPECT_LE(at - order.begin(), 1) << "the other client's call came after " << (at - order.begin())
-                                   << " of the busy one's";
+  EXPECT_LE(at - order.begin(), 1)
+      << "the other client's call came after " << (at - order.begin()) << " of the busy one's";
 }
 
 TEST(ServerRobustness, TheConnectionHoldingTheMostGoesWhenAllTogetherHoldTooMuch) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "harness/runtime_dir.h"
+#include "harness/served_host.h"
 #include "host/auto_object.h"
 #include "host/backend.h"
 #include "host/wire/wire.h"
@@ -21,13 +23,11 @@
 #include "standin/server/plugin_runner.h"
 #include "standin/session.h"
 #include "tests/transport/fake_host.h"
-#include "harness/runtime_dir.h"
-#include "harness/served_host.h"
 
 namespace transport_test {
 
-using harness::ServedHost;
 using harness::kProgId;
+using harness::ServedHost;
 
 namespace {
 
@@ -149,7 +149,12 @@ void BM_PluginEndNoticed(benchmark::State& state) {
   ::unsetenv("ENDING_CLIENT_WAIT_MS");
   state.counters["noticed_after_exit_us"] = Median(noticed_us);
 }
-BENCHMARK(BM_PluginEndNoticed)->Arg(0)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PluginEndNoticed)
+    ->Arg(0)
+    ->Arg(30)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Twinfold mirroring the sample level in a served session, started and
 // waited for as `vokstandin run` does.

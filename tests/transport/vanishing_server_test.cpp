@@ -10,21 +10,21 @@
 #include <functional>
 #include <thread>
 
+#include "harness/runtime_dir.h"
+#include "harness/served_host.h"
 #include "host/auto_object.h"
 #include "host/backend.h"
-#include "host/wire/frame_io.h"
 #include "host/posix/local_server_client.h"
+#include "host/status.h"
+#include "host/wire/frame_io.h"
 #include "host/wire/local_socket.h"
 #include "host/wire/rendezvous.h"
 #include "host/wire/unique_fd.h"
 #include "host/wire/wire.h"
-#include "host/status.h"
 #include "platform/error.h"
 #include "standin/server/socket_server.h"
 #include "tests/transport/bytes.h"
 #include "tests/transport/fake_host.h"
-#include "harness/runtime_dir.h"
-#include "harness/served_host.h"
 
 namespace transport_test {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <thread>
 
-#include "tests/support/files.h"
-#include "tests/support/child_process.h"
 #include "harness/runtime_dir.h"
+#include "tests/support/child_process.h"
+#include "tests/support/files.h"
 
 namespace transport_test {
 namespace {
@@ -145,10 +145,9 @@ TEST_F(VokstandinTest, AHelperLeftBehindDoesNotHoldTheRunOpen) {
   const std::string pid_file = runtime_.path() + "/helper.pid";
   ProcessOptions options;
   options.env = {{"PROBE_MODE", "leave-helper"}, {"PROBE_HELPER_PID_FILE", pid_file}};
-  const ProcessResult run = RunProcess(
-      {VOKSTANDIN_PATH, "run", scenario(), "--plugin", PROBE_CLIENT_PATH, "--out", out(),
-       "--linger", "0.5"},
-      options);
+  const ProcessResult run = RunProcess({VOKSTANDIN_PATH, "run", scenario(), "--plugin",
+                                        PROBE_CLIENT_PATH, "--out", out(), "--linger", "0.5"},
+                                       options);
   const std::string helper = ReadFile(pid_file);
   if (!helper.empty()) ::kill(std::stoi(helper), SIGKILL);
 
@@ -168,8 +167,8 @@ class RunInBackground {
   RunInBackground(const std::string& dir, const std::string& name, const std::string& scenario,
                   std::vector<std::string> more = {})
       : ready_(dir + "/" + name + ".ready"), out_(dir + "/" + name + ".json") {
-    std::vector<std::string> args = {VOKSTANDIN_PATH, "run",     scenario,
-                                     "--plugin",      PROBE_CLIENT_PATH, "--out", out_};
+    std::vector<std::string> args = {VOKSTANDIN_PATH,   "run",   scenario, "--plugin",
+                                     PROBE_CLIENT_PATH, "--out", out_};
     args.insert(args.end(), more.begin(), more.end());
     ProcessOptions options;
     options.env = {{"PROBE_READY_FILE", ready_}, {"PROBE_GO_FILE", dir + "/go"}};
@@ -241,9 +240,8 @@ TEST_F(VokstandinTest, RunServesAtTheSharedSocketWhenAskedTo) {
 TEST_F(VokstandinTest, ASecondRunAtTheBusySharedSocketSaysHowToRunTwo) {
   RunInBackground first(runtime_.path(), "first", scenario(), {"--shared-socket"});
   const bool served = first.WaitUntilServed() != 0;
-  const ProcessResult second =
-      Vokstandin({"run", scenario(), "--plugin", PROBE_CLIENT_PATH, "--out", out(),
-                  "--shared-socket"});
+  const ProcessResult second = Vokstandin(
+      {"run", scenario(), "--plugin", PROBE_CLIENT_PATH, "--out", out(), "--shared-socket"});
   Write("go", "");
   EXPECT_EQ(first.Finish().exit_code, 0);
   ASSERT_TRUE(served);
@@ -265,9 +263,9 @@ TEST_F(VokstandinTest, ARunEndedByASignalWritesWhatItHasAndRemovesItsSocket) {
     SCOPED_TRACE(signal);
     const std::string name = "signal" + std::to_string(signal);
     for (const bool shared : {false, true}) {
-      RunInBackground run(runtime_.path(), name + (shared ? "shared" : ""), path,
-                          shared ? std::vector<std::string>{"--shared-socket"}
-                                 : std::vector<std::string>{});
+      RunInBackground run(
+          runtime_.path(), name + (shared ? "shared" : ""), path,
+          shared ? std::vector<std::string>{"--shared-socket"} : std::vector<std::string>{});
       const pid_t vokstandin = run.WaitUntilServed();
       ASSERT_GT(vokstandin, 0);
       ::kill(vokstandin, signal);

@@ -14,8 +14,8 @@
 #include "host/com/com_dispatch.h"
 #include "platform/error.h"
 #include "platform/windows/unique_handles.h"
-#include "tests/windows/recorder.h"
 #include "tests/host/variant_printer.h"
+#include "tests/windows/recorder.h"
 
 namespace windows_test {
 namespace {

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "host/auto_object.h"
-#include "host/utf16_text.h"
 #include "host/com/com_status.h"
+#include "host/utf16_text.h"
 #include "platform/error.h"
+#include "tests/host/variant_printer.h"
 #include "tests/windows/apartment_server.h"
 #include "tests/windows/recorder.h"
-#include "tests/host/variant_printer.h"
 
 namespace windows_test {
 namespace {
@@ -89,8 +89,7 @@ TEST_P(ComDispatchTest, EachCallFormArrivesAsSentWithItsArgumentsInOrder) {
   // A call whose result is not used passes no place for one. Between
   // apartments the system's proxy gives the host one all the same.
   object_.perform("Echo", 7);
-  EXPECT_EQ(Last().form,
-            GetParam() == Path::Direct ? CallForm::CallNoResult : CallForm::Call);
+  EXPECT_EQ(Last().form, GetParam() == Path::Direct ? CallForm::CallNoResult : CallForm::Call);
   ASSERT_EQ(Last().args.size(), 1u);
   EXPECT_EQ(Last().args[0].value, Variant(7));
 

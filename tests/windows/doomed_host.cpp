@@ -30,10 +30,10 @@ int main(int argc, char** argv) {
     // hosts served after it.
     CLSID class_id;
     if (FAILED(CoCreateGuid(&class_id))) return 3;
-    standin::com::ClassServer server(
-        standin::kHostProgId, class_id,
-        faults_test::Doomed(session.App(), std::atoi(argv[2]),
-                            [] { TerminateProcess(GetCurrentProcess(), 9); }));
+    standin::com::ClassServer server(standin::kHostProgId, class_id,
+                                     faults_test::Doomed(session.App(), std::atoi(argv[2]), [] {
+                                       TerminateProcess(GetCurrentProcess(), 9);
+                                     }));
     std::ofstream(argv[3]) << "ready\n";
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);

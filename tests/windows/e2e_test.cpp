@@ -104,12 +104,11 @@ json RunThroughCom(const json& scenario, std::wstring name, const std::string& d
     out << scenario.dump(2);
   }
   DeleteFileW(result_path.c_str());
-  const Process runner =
-      RunProgram(WindowsPath(VOKSTANDIN_PROGRAM),
-                 L"run \"" + scenario_path + L"\" --plugin \"" + WindowsPath(TWINFOLD_PROGRAM) +
-                     L"\" --out \"" + result_path + L"\" --dispatch " +
-                     platform::windows::Widen(dispatch),
-                 false);
+  const Process runner = RunProgram(
+      WindowsPath(VOKSTANDIN_PROGRAM),
+      L"run \"" + scenario_path + L"\" --plugin \"" + WindowsPath(TWINFOLD_PROGRAM) +
+          L"\" --out \"" + result_path + L"\" --dispatch " + platform::windows::Widen(dispatch),
+      false);
   EXPECT_TRUE(runner.ended) << "vokstandin did not end";
   json result = ReadJson(result_path);
   if (result.is_object()) result["runner_exit_code"] = runner.exit_code;
@@ -325,7 +324,8 @@ using E2eCarriedTest = E2eDispatch;
 TEST_P(E2eCarriedTest, ValuesPassUntouchedThroughASectorAThingAndALight) {
   const json decimal = {{"vt", "DECIMAL"}, {"value", "-79228162514264337593543.950335"}};
   const json numbers = {{"vt", "ARRAY"}, {"of", "R8"}, {"value", {0.1, -2.5}}};
-  const json mixed = {{"vt", "ARRAY"}, {"of", "VARIANT"}, {"value", {7, "seven", {{"vt", "CY"}, {"value", 1.5}}}}};
+  const json mixed = {
+      {"vt", "ARRAY"}, {"of", "VARIANT"}, {"value", {7, "seven", {{"vt", "CY"}, {"value", 1.5}}}}};
   const json unknown = {{"vt", "UNKNOWN"}, {"value", "not a dispatch"}};
   const json lone = {{"vt", "BSTR"}, {"utf16", {0x61, 0xD800, 0x62, 0xDC00}}};
   json scenario = Example("minimal.json");
@@ -410,7 +410,8 @@ TEST_P(E2eFaultSweepTest, ASampleOfFailedCallsEndsTheRunWithItsReport) {
   for (std::size_t k = 0; k < kSpread; ++k) {
     const std::size_t position = k * trace.size() / kSpread;
     faults_test::Injection injection = faults_test::FailedCall(
-        trace, position, k % 2 == 0 ? standin::Fault::Kind::Exception : standin::Fault::Kind::Status);
+        trace, position,
+        k % 2 == 0 ? standin::Fault::Kind::Exception : standin::Fault::Kind::Status);
     if (k % 2 == 1) injection.message = system_text;
     injections.push_back(injection);
   }
@@ -429,9 +430,8 @@ TEST_P(E2eFaultSweepTest, ASampleOfFailedCallsEndsTheRunWithItsReport) {
       problems.push_back("no result for call " + std::to_string(injection.position));
       continue;
     }
-    for (std::string& p :
-         faults_test::CheckFaultedRun(clean, run, injection, "Twinfold\\.exe",
-                                     SeenFromOutside(kReportBox))) {
+    for (std::string& p : faults_test::CheckFaultedRun(clean, run, injection, "Twinfold\\.exe",
+                                                       SeenFromOutside(kReportBox))) {
       problems.push_back(p);
     }
   }
@@ -488,12 +488,13 @@ TEST(E2eVanishingHostTest, ThePlugInEndsWithTheReportOfTheLostHost) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION host{};
-    ASSERT_TRUE(CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0,
-                               nullptr, nullptr, &startup, &host));
+    ASSERT_TRUE(CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &startup, &host));
     for (int i = 0; i < 300 && GetFileAttributesW(ready.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) {
       Sleep(100);
     }
-    ASSERT_NE(GetFileAttributesW(ready.c_str()), INVALID_FILE_ATTRIBUTES) << "the host did not start";
+    ASSERT_NE(GetFileAttributesW(ready.c_str()), INVALID_FILE_ATTRIBUTES)
+        << "the host did not start";
 
     const auto start = std::chrono::steady_clock::now();
     const Process plugin = RunProgram(WindowsPath(TWINFOLD_PROGRAM), L"", true);
@@ -514,7 +515,8 @@ TEST(E2eVanishingHostTest, ThePlugInEndsWithTheReportOfTheLostHost) {
     std::cout << "host killed at invocation " << die_at << ": the plug-in ended after "
               << took.count() << " ms: " << text << "\n";
     EXPECT_EQ(plugin.boxes[0].caption, "Application Error");
-    EXPECT_EQ(WithoutWhere(text).rfind("Exception EOleSysError in module ? at ?.\n", 0), 0u) << text;
+    EXPECT_EQ(WithoutWhere(text).rfind("Exception EOleSysError in module ? at ?.\n", 0), 0u)
+        << text;
   }
 }
 

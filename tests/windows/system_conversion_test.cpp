@@ -4,6 +4,8 @@
 // under a locale with a decimal point and under one with a decimal comma
 // (LC_ALL=de_DE.UTF-8, which wine takes for the user's locale); each row
 // says which locale it belongs to.
+#include "host/system_conversion.h"
+
 #include <gtest/gtest.h>
 
 #include <compare>
@@ -15,7 +17,6 @@
 
 #include "host/convert.h"
 #include "host/decimal.h"
-#include "host/system_conversion.h"
 #include "platform/error.h"
 #include "platform/windows/windows_api.h"
 
@@ -153,7 +154,8 @@ TEST(SystemConversionTest, DecimalsCompareWithAnIntegerExactly) {
     ASSERT_TRUE(host::DecimalFromText(row.text, parts));
     const std::strong_ordering order = host::SystemCompareDecimal(parts, row.integer);
     EXPECT_EQ(order < 0 ? -1 : order > 0 ? 1 : 0, row.order);
-    const std::strong_ordering compared = host::CompareWithInt(Variant::Decimal(parts), row.integer);
+    const std::strong_ordering compared =
+        host::CompareWithInt(Variant::Decimal(parts), row.integer);
     EXPECT_EQ(compared < 0 ? -1 : compared > 0 ? 1 : 0, row.order);
   }
 }

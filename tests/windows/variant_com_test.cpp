@@ -5,16 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <string>
-
 #include <memory>
+#include <string>
 
 #include "host/com/com_dispatch.h"
 #include "host/com/unique_variant.h"
 #include "platform/error.h"
+#include "tests/host/variant_printer.h"
 #include "tests/windows/apartment_server.h"
 #include "tests/windows/recorder.h"
-#include "tests/host/variant_printer.h"
 
 namespace windows_test {
 namespace {
@@ -83,7 +82,6 @@ TEST(VariantComTest, TextIsUtf16InTheBstrAndUtf8InTheVariant) {
   ASSERT_EQ(com->vt, VT_BSTR);
   EXPECT_EQ(std::wstring(com->bstrVal, SysStringLen(com->bstrVal)), L"\u00C4\u20AC\U0001F600");
   EXPECT_EQ(FromVariant(*com.get(), ClientBridge()).text(), utf8);
-
 }
 
 // A BSTR read and made again is the very BSTR: null stays null, empty
