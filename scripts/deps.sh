@@ -21,7 +21,7 @@ refuse() { echo "scripts/deps.sh: $*" >&2; usage >&2; exit 2; }
 
 packages_for() {
   case "$1" in
-    native) echo "cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev zlib1g-dev" ;;
+    native) echo "cmake make g++ clang-format libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev zlib1g-dev" ;;
     # widl (mingw-w64-tools) builds the stand-in host's type library
     windows) echo "g++-mingw-w64-x86-64 mingw-w64-tools wine wine64" ;;
     browser) echo "chromium" ;;
