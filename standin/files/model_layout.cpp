@@ -53,9 +53,7 @@ void LayOutSurface(JsonLayout& layout, const Surface& s) {
   for (const SurfaceVertex& v : s.vertices) {
     layout.BeginObject();
     layout.Key("vertex"), layout.Integer(v.vertex);
-    layout.Key("uv"), Doubles(layout, std::array{v.u, v.v});
-    layout.Key("light"), LayOutTypedValue(layout, v.light);
-    layout.Key("rgb"), Doubles(layout, std::array{v.r, v.g, v.b});
+    LayOutProperties(layout, v);
     layout.End();
   }
   layout.End();

@@ -84,7 +84,7 @@ void TakeProperties(const JsonAt& at, Model& model) {
 }
 
 SurfaceVertex ParseSurfaceVertex(const JsonAt& at, const Sector& sector) {
-  at.ExpectObject({"vertex", "uv", "light", "rgb"});
+  at.ExpectObject(KeysOf<SurfaceVertex>({"vertex"}));
   SurfaceVertex v;
   const JsonAt vertex = at.Field("vertex");
   v.vertex = vertex.Int32();
@@ -92,15 +92,7 @@ SurfaceVertex ParseSurfaceVertex(const JsonAt& at, const Sector& sector) {
     vertex.Fail("vertex " + std::to_string(v.vertex) + " is not one of the sector's " +
                 std::to_string(sector.vertices.size()) + " vertices");
   }
-  if (std::optional<JsonAt> uv = at.Optional("uv")) {
-    const auto pair = uv->Doubles<2>();
-    v.u = pair[0], v.v = pair[1];
-  }
-  Take(at, "light", v.light, TypedValue);
-  if (std::optional<JsonAt> rgb = at.Optional("rgb")) {
-    const auto c = rgb->Doubles<3>();
-    v.r = c[0], v.g = c[1], v.b = c[2];
-  }
+  TakeProperties(at, v);
   return v;
 }
 

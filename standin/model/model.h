@@ -21,10 +21,21 @@ using host::Variant;
 
 // One vertex reference of a surface with its per-position attributes.
 struct SurfaceVertex {
-  std::int32_t vertex = 0;          // index into the sector's vertices
-  double u = 0, v = 0;              // UV pair
+  std::int32_t vertex = 0;  // index into the sector's vertices
+  std::array<double, 2> uv{};
   Variant light = std::int32_t{0};  // GetVertexLight answers with this value
-  double r = 0, g = 0, b = 0;       // RGB triple
+  std::array<double, 3> rgb{};
+
+  // The attributes, each read and written by a pair of the surface's
+  // methods that take the position first: GetVertexUV(position, u, v).
+  static std::span<const Property<SurfaceVertex>> Properties() {
+    static const Property<SurfaceVertex> rows[] = {
+        {"UV", "GetVertexUV", "SetVertexUV", "uv", &SurfaceVertex::uv},
+        {"light", "GetVertexLight", "SetVertexLight", "light", &SurfaceVertex::light, Copy::ToInt},
+        {"RGB", "GetVertexRGB", "SetVertexRGB", "rgb", &SurfaceVertex::rgb},
+    };
+    return rows;
+  }
 };
 
 struct Surface {

@@ -19,13 +19,16 @@ namespace standin {
 using host::Variant;
 
 // How a copy carries a property: exactly as the source has it, type and
-// all; or, for a point, reflected across the mirror plane.
-enum class Copy { Same, Reflected };
+// all; for a point, reflected across the mirror plane; or through a 32-bit
+// integer, so that the copy holds the source's value rounded to one.
+enum class Copy { Same, Reflected, ToInt };
 
 // The field of a property. A Variant is a property of any type, kept as it
 // was written and read by one property member ("Flags"); the others are
 // read and written by a pair of methods ("GetTint", "SetTint") that pass
-// their numbers by reference and by value.
+// their numbers by reference and by value. An attribute of a surface's
+// vertex reference is read and written by a pair that takes the position
+// first; a single value ("GetVertexLight") is then the getter's result.
 template <class Model>
 using Field = std::variant<Variant Model::*, Vec3 Model::*, std::array<double, 2> Model::*,
                            std::array<double, 3> Model::*, std::array<std::int32_t, 3> Model::*>;

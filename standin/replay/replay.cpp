@@ -8,7 +8,9 @@
 #include <optional>
 #include <set>
 #include <string_view>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "host/status.h"
 #include "platform/ascii_case.h"
@@ -170,6 +172,8 @@ class Derivation {
   void TakeLevel(const RecordedCall& call);
   void TakeSector(const RecordedCall& call, std::int32_t i);
   void TakeSurface(const RecordedCall& call, std::int32_t s, std::int32_t f);
+  void TakeVertexAttribute(const RecordedCall& call, const Property<SurfaceVertex>& row,
+                           std::int32_t s, std::int32_t f, std::int32_t position);
   void TakeThing(const RecordedCall& call, std::int32_t i);
   void TakeLight(const RecordedCall& call, std::int32_t i);
   // Whether this is the first read of the member on the object.
@@ -246,10 +250,10 @@ bool Reals(const RecordedCall& call, std::size_t first, std::array<double, N>& o
 }
 
 template <std::size_t N>
-bool Ints(const RecordedCall& call, std::array<std::int32_t, N>& out) {
-  if (call.out.size() < N) return false;
+bool Ints(const RecordedCall& call, std::size_t first, std::array<std::int32_t, N>& out) {
+  if (call.out.size() < first + N) return false;
   for (std::size_t i = 0; i < N; ++i) {
-    std::optional<std::int32_t> v = IntOf(call.out[i]);
+    std::optional<std::int32_t> v = IntOf(call.out[first + i]);
     if (!v) return false;
     out[i] = *v;
   }
@@ -316,7 +320,7 @@ void Derivation::TakeApp(const RecordedCall& call) {
     std::array<std::int32_t, 2> current;
     if (failed) {
       state.cur_sector = -1;  // nothing current; the check adds the host's own words
-    } else if (Ints(call, current)) {
+    } else if (Ints(call, 0, current)) {
       state.cur_sector = current[0], state.cur_surface = current[1];
       if (IsIndex(current[0]) && IsIndex(current[1]) && !sectors_.created.contains(current[0]))
         SurfaceFor(current[0], current[1]);
@@ -426,9 +430,9 @@ void Derivation::TakeSurface(const RecordedCall& call, std::int32_t s, std::int3
   const std::optional<std::int32_t> position = FirstArgument(call);
   const bool at = position && *position >= 0;
   if (Named(call, "GetFlags")) {
-    Ints(call, surface.flags);
+    Ints(call, 0, surface.flags);
   } else if (Named(call, "GetGeoLightTex")) {
-    Ints(call, surface.geo_light_tex);
+    Ints(call, 0, surface.geo_light_tex);
   } else if (Named(call, "Material")) {
     Keep(surface.material, result);
   } else if (Named(call, "ExtraLight")) {
@@ -444,21 +448,33 @@ void Derivation::TakeSurface(const RecordedCall& call, std::int32_t s, std::int3
   } else if (at && Named(call, "GetVertex")) {
     if (std::optional<std::int32_t> v = IndexOf(call.result))
       ReferenceFor(s, f, *position).vertex = *v;
-  } else if (at && Named(call, "GetVertexUV")) {
-    std::array<double, 2> uv;
-    if (Reals(call, 1, uv)) {
-      SurfaceVertex& ref = ReferenceFor(s, f, *position);
-      ref.u = uv[0], ref.v = uv[1];
-    }
-  } else if (at && Named(call, "GetVertexLight")) {
-    Keep(ReferenceFor(s, f, *position).light, result);
-  } else if (at && Named(call, "GetVertexRGB")) {
-    std::array<double, 3> rgb;
-    if (Reals(call, 1, rgb)) {
-      SurfaceVertex& ref = ReferenceFor(s, f, *position);
-      ref.r = rgb[0], ref.g = rgb[1], ref.b = rgb[2];
-    }
+  } else if (at) {
+    for (const Property<SurfaceVertex>& row : SurfaceVertex::Properties())
+      if (Named(call, row.member)) TakeVertexAttribute(call, row, s, f, *position);
   }
+}
+
+void Derivation::TakeVertexAttribute(const RecordedCall& call, const Property<SurfaceVertex>& row,
+                                     std::int32_t s, std::int32_t f, std::int32_t position) {
+  std::visit(
+      [&](auto field) {
+        using T = std::remove_reference_t<decltype(std::declval<SurfaceVertex&>().*field)>;
+        if constexpr (std::is_same_v<T, Variant>) {
+          Keep(ReferenceFor(s, f, position).*field, call.result.value);
+        } else {
+          // The numbers follow the position; a reference is held only once they are read.
+          T values;
+          bool read;
+          if constexpr (std::is_same_v<T, Vec3>)
+            read = Point(call, 1, values);
+          else if constexpr (std::is_same_v<typename T::value_type, double>)
+            read = Reals(call, 1, values);
+          else
+            read = Ints(call, 1, values);
+          if (read) ReferenceFor(s, f, position).*field = values;
+        }
+      },
+      row.field);
 }
 
 void Derivation::TakeThing(const RecordedCall& call, std::int32_t i) {
