@@ -159,6 +159,27 @@ struct EditorState {
   std::array<std::vector<std::int32_t>, kSelectionKinds> multi_selected;
   std::vector<UndoGroup> undo;
   std::vector<std::pair<std::int32_t, std::int32_t>> keys_sent;
+
+  // The state that the App's property members hold.
+  static std::span<const Property<EditorState>> Properties() {
+    static const Property<EditorState> rows[] = {
+        {"version", "Version", "", "version", &EditorState::version, Copy::Same, ""},
+        {"map mode", "MapMode", "", "map_mode", &EditorState::map_mode, Copy::Same, "i"},
+    };
+    return rows;
+  }
+  // The current objects, each an index, under "current" in the files. The
+  // current surface has no property member: GetCurSF hands it out with its
+  // sector and SetCurSF sets both.
+  static std::span<const Property<EditorState>> Current() {
+    static const Property<EditorState> rows[] = {
+        {"sector", "CurSC", "", "sector", &EditorState::cur_sector, Copy::Same, ""},
+        {"surface", "", "", "surface", &EditorState::cur_surface, Copy::Same, ""},
+        {"thing", "CurTH", "", "thing", &EditorState::cur_thing, Copy::Same, "I"},
+        {"light", "CurLT", "", "light", &EditorState::cur_light, Copy::Same, ""},
+    };
+    return rows;
+  }
 };
 
 }  // namespace standin

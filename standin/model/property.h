@@ -29,9 +29,12 @@ enum class Copy { Same, Reflected, ToInt };
 // their numbers by reference and by value. An attribute of a surface's
 // vertex reference is read and written by a pair that takes the position
 // first; a single value ("GetVertexLight") is then the getter's result.
+// An index (the current thing) is a 32-bit integer that a property member
+// reads.
 template <class Model>
 using Field = std::variant<Variant Model::*, Vec3 Model::*, std::array<double, 2> Model::*,
-                           std::array<double, 3> Model::*, std::array<std::int32_t, 3> Model::*>;
+                           std::array<double, 3> Model::*, std::array<std::int32_t, 3> Model::*,
+                           std::int32_t Model::*>;
 
 template <class Model>
 struct Property {
@@ -41,6 +44,10 @@ struct Property {
   std::string_view key;     // in the files: "extra_light"
   Field<Model> field;
   Copy copy = Copy::Same;
+  // How a property member is written, as its parameter is declared: "v" a
+  // value of any type, kept as written; "i" or "I" an integer, by value or
+  // by reference; "" not at all.
+  std::string_view write = "v";
 };
 
 }  // namespace standin

@@ -43,7 +43,16 @@ void AddVertexAttributeMembers(const Property<SurfaceVertex>& row,
   std::visit(
       [&](auto field) {
         using T = std::remove_reference_t<decltype(std::declval<SurfaceVertex&>().*field)>;
-        if constexpr (std::is_same_v<T, Variant>) {
+        if constexpr (std::is_same_v<T, std::int32_t>) {
+          members.push_back({row.member, Shape::Method, "i", [field](SurfaceObj& s, Arguments& a) {
+                               return Variant(s.At(a.Int(0)).*field);
+                             }});
+          members.push_back({row.setter, Shape::Method, "iI", [field](SurfaceObj& s, Arguments& a) {
+                               SurfaceVertex& v = s.At(a.Int(0));
+                               v.*field = a.Int(1);
+                               return Variant();
+                             }});
+        } else if constexpr (std::is_same_v<T, Variant>) {
           members.push_back({row.member, Shape::Method, "i", [field](SurfaceObj& s, Arguments& a) {
                                return s.At(a.Int(0)).*field;
                              }});

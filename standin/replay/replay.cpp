@@ -295,15 +295,27 @@ void Derivation::Take(const RecordedCall& call) {
   TakeLight(call, i);
 }
 
+// The App's property members that hold the editor's state.
+const std::vector<Property<EditorState>>& StateRows() {
+  static const std::vector<Property<EditorState>> rows = [] {
+    std::vector<Property<EditorState>> rows;
+    for (auto table : {EditorState::Properties(), EditorState::Current()})
+      for (const Property<EditorState>& row : table)
+        if (!row.member.empty()) rows.push_back(row);
+    return rows;
+  }();
+  return rows;
+}
+
 void Derivation::TakeApp(const RecordedCall& call) {
   EditorState& state = s_.state;
   // A field of the editor is told by its first read, unless the run set it
   // before.
-  auto first = [&](const char* field) { return host_read_.insert(field).second; };
+  auto first = [&](std::string_view field) { return host_read_.emplace(field).second; };
   const bool failed = !call.error.empty();
   if (call.form == host::CallForm::Write) {
-    if (Named(call, "MapMode")) first("map_mode");
-    if (Named(call, "CurTH")) first("thing");
+    for (const Property<EditorState>& row : StateRows())
+      if (!row.write.empty() && Named(call, row.member)) first(row.key);
     return;
   }
   if (Named(call, "SetCurSF")) {
@@ -328,20 +340,22 @@ void Derivation::TakeApp(const RecordedCall& call) {
     return;
   }
   if (failed) return;
-  if (Named(call, "Version")) {
-    if (first("version")) Keep(state.version, call.result.value);
-  } else if (Named(call, "MapMode")) {
-    if (first("map_mode")) Keep(state.map_mode, call.result.value);
-  } else if (Named(call, "CurSC")) {
-    if (std::optional<std::int32_t> v = IntOf(call.result); v && first("sector"))
-      state.cur_sector = *v;
-  } else if (Named(call, "CurTH")) {
-    if (std::optional<std::int32_t> v = IntOf(call.result); v && first("thing"))
-      state.cur_thing = *v;
-  } else if (Named(call, "CurLT")) {
-    if (std::optional<std::int32_t> v = IntOf(call.result); v && first("light"))
-      state.cur_light = *v;
-  } else if (Named(call, "NMultiSelected")) {
+  for (const Property<EditorState>& row : StateRows()) {
+    if (!Named(call, row.member)) continue;
+    std::visit(
+        [&](auto field) {
+          using T = std::remove_reference_t<decltype(state.*field)>;
+          if constexpr (std::is_same_v<T, Variant>) {
+            if (first(row.key)) Keep(state.*field, call.result.value);
+          } else if constexpr (std::is_same_v<T, std::int32_t>) {
+            if (std::optional<std::int32_t> v = IntOf(call.result); v && first(row.key))
+              state.*field = *v;
+          }
+        },
+        row.field);
+    return;
+  }
+  if (Named(call, "NMultiSelected")) {
     const std::optional<std::int32_t> k = FirstArgument(call);
     const std::optional<std::int32_t> n = CountOf(call.result);
     if (!k || *k < 0 || *k >= kSelectionKinds || !n || selection_told_[*k]) return;
@@ -461,6 +475,9 @@ void Derivation::TakeVertexAttribute(const RecordedCall& call, const Property<Su
         using T = std::remove_reference_t<decltype(std::declval<SurfaceVertex&>().*field)>;
         if constexpr (std::is_same_v<T, Variant>) {
           Keep(ReferenceFor(s, f, position).*field, call.result.value);
+        } else if constexpr (std::is_same_v<T, std::int32_t>) {
+          if (std::optional<std::int32_t> v = IntOf(call.result))
+            ReferenceFor(s, f, position).*field = *v;
         } else {
           // The numbers follow the position; a reference is held only once they are read.
           T values;

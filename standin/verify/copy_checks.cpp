@@ -99,6 +99,8 @@ void CheckProperties(Faults& faults, const std::string& where, const Model& sour
             } else {
               faults.Same(what, from, to);
             }
+          } else if constexpr (std::is_same_v<T, std::int32_t>) {
+            faults.Same(what, from, to, std::to_string(from), std::to_string(to));
           } else if constexpr (std::is_same_v<T, Vec3>) {
             if (row.copy == Copy::Reflected)
               faults.Reflected(what, from, to);
