@@ -10,7 +10,7 @@
 
 #include "standin/files/json_layout.h"
 #include "standin/files/json_text.h"
-#include "standin_fixture.h"
+#include "tests/standin/session_fixture.h"
 
 namespace standin::testing {
 namespace {
