@@ -12,8 +12,8 @@
 #include "plugin/vok_plugins.h"
 #include "standin/model/newell_normal.h"
 #include "tests/host/variant_printer.h"
-#include "tests/plugin/levels.h"
-#include "tests/plugin/standin_fixture.h"
+#include "tests/support/levels.h"
+#include "tests/support/plugin_fixture.h"
 
 namespace plugin_test {
 namespace {
@@ -32,8 +32,7 @@ class MirrorSectorTest : public StandinTest {
     standin::Scenario scenario = PlaneScenario({0, 0, 0}, {1, 0, 0});
     scenario.level.sectors.push_back(source);
     Start(scenario);
-    Connect();
-    MirrorPlane = {{0, 0, 0}, {1, 0, 0}};
+    Connect({{0, 0, 0}, {1, 0, 0}});
     MirrorSector(1);
   }
 };
@@ -242,8 +241,7 @@ TEST_F(MirrorSectorTest, AnOutputLeftUnwrittenKeepsTheValueOfTheCallBefore) {
       {"Surface[1,1]", "GetFlags", Variant(), std::vector<Variant>{1, 2, 3}},
   };
   Start(scenario);
-  Connect();
-  MirrorPlane = {{0, 0, 0}, {1, 0, 0}};
+  Connect({{0, 0, 0}, {1, 0, 0}});
   MirrorSector(1);
 
   const standin::Sector& copy = level().sectors.at(2);
@@ -353,8 +351,7 @@ TEST_F(MirrorSectorTest, FailureInsideASurfaceKeepsWhatWasCopied) {
   scenario.faults.push_back(
       {"Surface", "InsertVertex", 5, standin::Fault::Kind::Exception, "Vertex refused."});
   Start(scenario);
-  Connect();
-  MirrorPlane = {{0, 0, 0}, {1, 0, 0}};
+  Connect({{0, 0, 0}, {1, 0, 0}});
 
   try {
     MirrorSector(1);

@@ -4,7 +4,7 @@
 
 #include "standin/files/json_text.h"
 #include "standin/objects/sector_object.h"
-#include "standin_fixture.h"
+#include "tests/standin/session_fixture.h"
 
 namespace standin::testing {
 namespace {

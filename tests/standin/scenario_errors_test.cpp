@@ -8,7 +8,7 @@
 #include <string>
 
 #include "standin/files/json_document.h"
-#include "standin_fixture.h"
+#include "tests/standin/session_fixture.h"
 
 namespace standin::testing {
 namespace {
