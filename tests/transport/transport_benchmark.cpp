@@ -37,6 +37,14 @@ using host::Variant;
 
 std::shared_ptr<FakeObject> Host() { return MakeTestHost(std::make_shared<std::atomic<int>>(0)); }
 
+// The test host served over the local socket, in a runtime directory of
+// its own, and the application object connected to it.
+struct SocketHost {
+  harness::TempRuntimeDir runtime;
+  ServedHost served{Host()};
+  AutoObject app{host::backend::CreateLocalServerObject(kProgId)};
+};
+
 void BM_CallInProcess(benchmark::State& state) {
   AutoObject app(Host());
   for (auto _ : state) benchmark::DoNotOptimize(app.call("Echo", 42));
@@ -44,17 +52,15 @@ void BM_CallInProcess(benchmark::State& state) {
 BENCHMARK(BM_CallInProcess);
 
 void BM_CallOverSocket(benchmark::State& state) {
-  harness::TempRuntimeDir runtime;
-  ServedHost served(Host());
-  AutoObject app(host::backend::CreateLocalServerObject(kProgId));
+  SocketHost socket;
+  AutoObject& app = socket.app;
   for (auto _ : state) benchmark::DoNotOptimize(app.call("Echo", 42));
 }
 BENCHMARK(BM_CallOverSocket);
 
 void BM_TwoByReferenceIntsOverSocket(benchmark::State& state) {
-  harness::TempRuntimeDir runtime;
-  ServedHost served(Host());
-  AutoObject app(host::backend::CreateLocalServerObject(kProgId));
+  SocketHost socket;
+  AutoObject& app = socket.app;
   std::int32_t a = 1, b = 2;
   for (auto _ : state) app.call("Swap", ByRef(a), ByRef(b));
 }
@@ -63,9 +69,8 @@ BENCHMARK(BM_TwoByReferenceIntsOverSocket);
 // An object made, called once and released: the pattern of a temporary
 // Level reference in the plug-in's call lines.
 void BM_TemporaryObjectOverSocket(benchmark::State& state) {
-  harness::TempRuntimeDir runtime;
-  ServedHost served(Host());
-  AutoObject app(host::backend::CreateLocalServerObject(kProgId));
+  SocketHost socket;
+  AutoObject& app = socket.app;
   for (auto _ : state) benchmark::DoNotOptimize(app.call("Child", 3).read("Index"));
 }
 BENCHMARK(BM_TemporaryObjectOverSocket);
@@ -81,9 +86,8 @@ void BM_ConnectOverSocket(benchmark::State& state) {
 BENCHMARK(BM_ConnectOverSocket);
 
 void BM_TextOverSocket(benchmark::State& state) {
-  harness::TempRuntimeDir runtime;
-  ServedHost served(Host());
-  AutoObject app(host::backend::CreateLocalServerObject(kProgId));
+  SocketHost socket;
+  AutoObject& app = socket.app;
   const Variant text(std::string(static_cast<std::size_t>(state.range(0)), 'x'));
   for (auto _ : state) benchmark::DoNotOptimize(app.call("Echo", text));
   state.SetBytesProcessed(state.iterations() * state.range(0) * 2);
