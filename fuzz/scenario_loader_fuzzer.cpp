@@ -10,6 +10,7 @@
 #include "standin/files/json_text.h"
 #include "standin/files/scenario_json.h"
 #include "standin/model/scenario.h"
+#include "standin/objects/object_model.h"
 
 using fuzz::Require;
 
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string& input = fuzz::InputFile(data, size, "scenario-fuzz", ".json");
   standin::Scenario scenario;
   try {
-    scenario = standin::LoadScenario(input);
+    scenario = standin::LoadScenario(input, standin::HasMember);
   } catch (const standin::Error& e) {
     Require(std::string(e.what()).size() > 0, "a refusal without a message");
     return 0;
@@ -26,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ofstream(input, std::ios::binary | std::ios::trunc) << written;
   standin::Scenario again;
   try {
-    again = standin::LoadScenario(input);
+    again = standin::LoadScenario(input, standin::HasMember);
   } catch (const standin::Error& e) {
     Require(false, std::string("a loaded scenario, written out, is refused: ") + e.what());
   }

@@ -13,8 +13,8 @@
 #include "standin/files/model_layout.h"
 #include "standin/files/shown_text.h"
 #include "standin/files/typed_value_json.h"
+#include "standin/model/kinds.h"
 #include "standin/model/model_access.h"
-#include "standin/objects/object_model.h"
 
 namespace standin {
 namespace {
@@ -248,7 +248,8 @@ EditorState ParseHost(const JsonAt& at, const Level& level) {
 }
 
 // The object and member that an answer or a fault names.
-void ParseTarget(const JsonAt& at, std::string& object, std::string& member) {
+void ParseTarget(const JsonAt& at, MemberCheck has_member, std::string& object,
+                 std::string& member) {
   const JsonAt object_at = at.Field("object");
   object = object_at.Text();
   std::string kind;
@@ -258,14 +259,14 @@ void ParseTarget(const JsonAt& at, std::string& object, std::string& member) {
   }
   const JsonAt member_at = at.Field("member");
   member = member_at.Text();
-  if (!HasMember(kind, member))
+  if (has_member && !has_member(kind, member))
     member_at.Fail(kind + " has no member '" + QuotedStart(member) + "'");
 }
 
-Answer ParseAnswer(const JsonAt& at) {
+Answer ParseAnswer(const JsonAt& at, MemberCheck has_member) {
   at.ExpectObject({"object", "member", "value", "args"});
   Answer answer;
-  ParseTarget(at, answer.object, answer.member);
+  ParseTarget(at, has_member, answer.object, answer.member);
   answer.value = ParseTypedValue(at.Field("value"));
   if (std::optional<JsonAt> args = at.Optional("args")) {
     answer.args.emplace();
@@ -286,10 +287,10 @@ const char* FaultKindName(Fault::Kind kind) {
   return "";
 }
 
-Fault ParseFault(const JsonAt& at) {
+Fault ParseFault(const JsonAt& at, MemberCheck has_member) {
   at.ExpectObject({"object", "member", "call", "kind", "description", "status", "form"});
   Fault fault;
-  ParseTarget(at, fault.object, fault.member);
+  ParseTarget(at, has_member, fault.object, fault.member);
   if (std::optional<JsonAt> kind = at.Optional("kind")) {
     const std::string name = kind->Text();
     if (name == "exception")
@@ -431,30 +432,32 @@ std::vector<platform::ShownMessage> ParseMessages(const JsonAt& at) {
 
 // The scenario of the object at `at`, whose level holds `level`'s objects
 // and those of its own lists.
-Scenario ParseScenarioFields(const JsonAt& at, Level level) {
+Scenario ParseScenarioFields(const JsonAt& at, Level level, MemberCheck has_member) {
   Scenario scenario;
   scenario.level = std::move(level);
   if (std::optional<JsonAt> level_at = at.Optional("level")) ParseLevel(*level_at, scenario.level);
   if (std::optional<JsonAt> host = at.Optional("host"))
     scenario.state = ParseHost(*host, scenario.level);
   if (std::optional<JsonAt> answers = at.Optional("answers"))
-    ForEach(*answers, [&](const JsonAt& v) { scenario.answers.push_back(ParseAnswer(v)); });
+    ForEach(*answers,
+            [&](const JsonAt& v) { scenario.answers.push_back(ParseAnswer(v, has_member)); });
   if (std::optional<JsonAt> faults = at.Optional("faults"))
-    ForEach(*faults, [&](const JsonAt& v) { scenario.faults.push_back(ParseFault(v)); });
+    ForEach(*faults,
+            [&](const JsonAt& v) { scenario.faults.push_back(ParseFault(v, has_member)); });
   return scenario;
 }
 
-RunFile ParseRunFields(const json& document, StreamedLists streamed) {
+RunFile ParseRunFields(const json& document, StreamedLists streamed, MemberCheck has_member) {
   const JsonAt at(document, "");
   at.ExpectObject({"comment", "host", "level", "answers", "faults", "before", "trace", "lookups",
                    "declared_types", "messages", "exit_code", "reason"});
   if (std::optional<JsonAt> comment = at.Optional("comment")) comment->Text();
   RunFile file;
-  file.scenario = ParseScenarioFields(at, std::move(streamed.level));
+  file.scenario = ParseScenarioFields(at, std::move(streamed.level), has_member);
   // What only a result holds.
   if (std::optional<JsonAt> before = at.Optional("before")) {
     before->ExpectObject({"host", "level"});
-    file.before = ParseScenarioFields(*before, std::move(streamed.before_level));
+    file.before = ParseScenarioFields(*before, std::move(streamed.before_level), has_member);
   }
   file.trace_size = streamed.trace_size;
   if (std::optional<JsonAt> trace = at.Optional("trace")) {
@@ -496,21 +499,29 @@ void TakeStreamed(const std::string& pointer, const json& element, StreamedLists
 
 }  // namespace
 
-RunFile ParseRunFile(const json& document) { return ParseRunFields(document, {}); }
+RunFile ParseRunFile(const json& document, MemberCheck has_member) {
+  return ParseRunFields(document, {}, has_member);
+}
 
-Scenario ParseScenario(const json& document) { return ParseRunFile(document).scenario; }
+Scenario ParseScenario(const json& document, MemberCheck has_member) {
+  return ParseRunFile(document, has_member).scenario;
+}
 
-Scenario ParseScenario(const ordered_json& document) { return ParseScenario(json(document)); }
+Scenario ParseScenario(const ordered_json& document, MemberCheck has_member) {
+  return ParseScenario(json(document), has_member);
+}
 
-RunFile LoadRunFile(const std::string& path) {
+RunFile LoadRunFile(const std::string& path, MemberCheck has_member) {
   StreamedLists lists;
   const json rest = ReadJsonFile(
       path, kStreamedLists,
       [&](const std::string& pointer, json& element) { TakeStreamed(pointer, element, lists); });
-  return ParseRunFields(rest, std::move(lists));
+  return ParseRunFields(rest, std::move(lists), has_member);
 }
 
-Scenario LoadScenario(const std::string& path) { return LoadRunFile(path).scenario; }
+Scenario LoadScenario(const std::string& path, MemberCheck has_member) {
+  return LoadRunFile(path, has_member).scenario;
+}
 
 ordered_json ScenarioToJson(const Scenario& scenario) {
   ordered_json out;

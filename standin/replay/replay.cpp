@@ -14,6 +14,7 @@
 #include "platform/ascii_case.h"
 #include "platform/error.h"
 #include "standin/files/typed_value_json.h"
+#include "standin/model/kinds.h"
 #include "standin/model/model_access.h"
 #include "standin/objects/host_object.h"
 #include "standin/objects/object_model.h"
