@@ -5,7 +5,6 @@
 #include <time.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -35,18 +34,16 @@ using host::AutoObject;
 using host::ByRef;
 using host::Variant;
 
-std::shared_ptr<FakeObject> Host() { return MakeTestHost(std::make_shared<std::atomic<int>>(0)); }
-
 // The test host served over the local socket, in a runtime directory of
 // its own, and the application object connected to it.
 struct SocketHost {
   harness::TempRuntimeDir runtime;
-  ServedHost served{Host()};
+  ServedHost served{MakeTestHost()};
   AutoObject app{host::backend::CreateLocalServerObject(kProgId)};
 };
 
 void BM_CallInProcess(benchmark::State& state) {
-  AutoObject app(Host());
+  AutoObject app(MakeTestHost());
   for (auto _ : state) benchmark::DoNotOptimize(app.call("Echo", 42));
 }
 BENCHMARK(BM_CallInProcess);
@@ -77,7 +74,7 @@ BENCHMARK(BM_TemporaryObjectOverSocket);
 
 void BM_ConnectOverSocket(benchmark::State& state) {
   harness::TempRuntimeDir runtime;
-  ServedHost served(Host());
+  ServedHost served(MakeTestHost());
   for (auto _ : state) {
     AutoObject app(host::backend::CreateLocalServerObject(kProgId));
     benchmark::DoNotOptimize(app.read("Version"));
@@ -139,7 +136,7 @@ void BM_PluginEndNoticed(benchmark::State& state) {
   std::vector<double> noticed_us;
   for (auto _ : state) {
     const standin::RunOutcome outcome =
-        standin::RunPluginProgram(Host(), ENDING_CLIENT_PATH, std::chrono::seconds(60));
+        standin::RunPluginProgram(MakeTestHost(), ENDING_CLIENT_PATH, std::chrono::seconds(60));
     const std::int64_t returned = MonotonicNanoseconds();
     std::int64_t ended = 0;
     std::ifstream(stamp) >> ended;
