@@ -28,8 +28,6 @@ void Take(const JsonAt& at, std::string_view key, T& field, Read read) {
   if (std::optional<JsonAt> value = at.Optional(key)) field = read(*value);
 }
 
-Variant TypedValue(const JsonAt& at) { return ParseTypedValue(at); }
-
 // A thing value's name or text: plain text, or a BSTR in a typed form (by
 // its UTF-16 units, null, with an odd byte).
 std::string ValueText(const JsonAt& at) {
@@ -53,17 +51,19 @@ void ForEach(const JsonAt& at, Read read) {
 // The keys of the model's plain properties, then `others`: the fields that
 // its object in a file may have.
 template <class Model>
-std::vector<std::string_view> KeysOf(std::initializer_list<std::string_view> others) {
+std::vector<std::string_view> KeysOf(std::initializer_list<std::string_view> others,
+                                     std::span<const Property<Model>> rows = Model::Properties()) {
   std::vector<std::string_view> keys;
-  for (const Property<Model>& row : Model::Properties()) keys.push_back(row.key);
+  for (const Property<Model>& row : rows) keys.push_back(row.key);
   keys.insert(keys.end(), others.begin(), others.end());
   return keys;
 }
 
 // Sets each plain property of the model that the object has, in their order.
 template <class Model>
-void TakeProperties(const JsonAt& at, Model& model) {
-  for (const Property<Model>& row : Model::Properties()) {
+void TakeProperties(const JsonAt& at, Model& model,
+                    std::span<const Property<Model>> rows = Model::Properties()) {
+  for (const Property<Model>& row : rows) {
     const std::optional<JsonAt> value = at.Optional(row.key);
     if (!value) continue;
     std::visit(
@@ -74,6 +74,8 @@ void TakeProperties(const JsonAt& at, Model& model) {
             target = ParseTypedValue(*value);
           else if constexpr (std::is_same_v<T, Vec3>)
             target = Point(*value);
+          else if constexpr (std::is_same_v<T, std::int32_t>)
+            target = value->Int32();
           else if constexpr (std::is_same_v<typename T::value_type, double>)
             target = value->template Doubles<std::tuple_size_v<T>>();
           else
@@ -84,7 +86,7 @@ void TakeProperties(const JsonAt& at, Model& model) {
 }
 
 SurfaceVertex ParseSurfaceVertex(const JsonAt& at, const Sector& sector) {
-  at.ExpectObject({"vertex", "uv", "light", "rgb"});
+  at.ExpectObject(KeysOf<SurfaceVertex>({"vertex"}));
   SurfaceVertex v;
   const JsonAt vertex = at.Field("vertex");
   v.vertex = vertex.Int32();
@@ -92,15 +94,7 @@ SurfaceVertex ParseSurfaceVertex(const JsonAt& at, const Sector& sector) {
     vertex.Fail("vertex " + std::to_string(v.vertex) + " is not one of the sector's " +
                 std::to_string(sector.vertices.size()) + " vertices");
   }
-  if (std::optional<JsonAt> uv = at.Optional("uv")) {
-    const auto pair = uv->Doubles<2>();
-    v.u = pair[0], v.v = pair[1];
-  }
-  Take(at, "light", v.light, TypedValue);
-  if (std::optional<JsonAt> rgb = at.Optional("rgb")) {
-    const auto c = rgb->Doubles<3>();
-    v.r = c[0], v.g = c[1], v.b = c[2];
-  }
+  TakeProperties(at, v);
   return v;
 }
 
@@ -211,17 +205,12 @@ UndoGroup ParseUndoGroup(const JsonAt& at, const Level& level) {
 }
 
 EditorState ParseHost(const JsonAt& at, const Level& level) {
-  at.ExpectObject({"version", "map_mode", "current", "multi_selected", "undo", "keys_sent"});
+  at.ExpectObject(KeysOf<EditorState>({"current", "multi_selected", "undo", "keys_sent"}));
   EditorState state;
-  Take(at, "version", state.version, TypedValue);
-  Take(at, "map_mode", state.map_mode, TypedValue);
+  TakeProperties(at, state);
   if (std::optional<JsonAt> current = at.Optional("current")) {
-    current->ExpectObject({"sector", "surface", "thing", "light"});
-    auto index = [](const JsonAt& v) { return v.Int32(); };
-    Take(*current, "sector", state.cur_sector, index);
-    Take(*current, "surface", state.cur_surface, index);
-    Take(*current, "thing", state.cur_thing, index);
-    Take(*current, "light", state.cur_light, index);
+    current->ExpectObject(KeysOf<EditorState>({}, EditorState::Current()));
+    TakeProperties(*current, state, EditorState::Current());
   }
   if (std::optional<JsonAt> selected = at.Optional("multi_selected")) {
     selected->ExpectObject(

@@ -8,7 +8,9 @@
 #include <optional>
 #include <set>
 #include <string_view>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "host/status.h"
 #include "platform/ascii_case.h"
@@ -171,6 +173,8 @@ class Derivation {
   void TakeLevel(const RecordedCall& call);
   void TakeSector(const RecordedCall& call, std::int32_t i);
   void TakeSurface(const RecordedCall& call, std::int32_t s, std::int32_t f);
+  void TakeVertexAttribute(const RecordedCall& call, const Property<SurfaceVertex>& row,
+                           std::int32_t s, std::int32_t f, std::int32_t position);
   void TakeThing(const RecordedCall& call, std::int32_t i);
   void TakeLight(const RecordedCall& call, std::int32_t i);
   // Whether this is the first read of the member on the object.
@@ -247,10 +251,10 @@ bool Reals(const RecordedCall& call, std::size_t first, std::array<double, N>& o
 }
 
 template <std::size_t N>
-bool Ints(const RecordedCall& call, std::array<std::int32_t, N>& out) {
-  if (call.out.size() < N) return false;
+bool Ints(const RecordedCall& call, std::size_t first, std::array<std::int32_t, N>& out) {
+  if (call.out.size() < first + N) return false;
   for (std::size_t i = 0; i < N; ++i) {
-    std::optional<std::int32_t> v = IntOf(call.out[i]);
+    std::optional<std::int32_t> v = IntOf(call.out[first + i]);
     if (!v) return false;
     out[i] = *v;
   }
@@ -266,6 +270,40 @@ bool Point(const RecordedCall& call, std::size_t first, Vec3& point) {
 
 std::optional<std::int32_t> FirstArgument(const RecordedCall& call) {
   return call.in.empty() ? std::nullopt : IndexOf(call.in[0]);
+}
+
+// The value that a read gave for a property of type T: a property member's
+// result, or a getter's outputs from `first` on. False where the run gave
+// none that a file can hold.
+template <class T>
+bool ValueRead(const RecordedCall& call, std::size_t first, T& out) {
+  if constexpr (std::is_same_v<T, Variant>) {
+    if (!Storable(call.result.value)) return false;
+    out = call.result.value;
+    return true;
+  } else if constexpr (std::is_same_v<T, std::int32_t>) {
+    const std::optional<std::int32_t> v = IntOf(call.result);
+    if (v) out = *v;
+    return v.has_value();
+  } else if constexpr (std::is_same_v<T, Vec3>) {
+    return Point(call, first, out);
+  } else if constexpr (std::is_same_v<typename T::value_type, double>) {
+    return Reals(call, first, out);
+  } else {
+    return Ints(call, first, out);
+  }
+}
+
+// Sets the plain property of the model (standin/model/model.h) whose member
+// the call read; false where no row names that member.
+template <class Model>
+bool TakeProperty(const RecordedCall& call, Model& model) {
+  for (const Property<Model>& row : Model::Properties()) {
+    if (!Named(call, row.member)) continue;
+    std::visit([&](auto field) { ValueRead(call, 0, model.*field); }, row.field);
+    return true;
+  }
+  return false;
 }
 
 void Derivation::Take(const RecordedCall& call) {
@@ -292,15 +330,27 @@ void Derivation::Take(const RecordedCall& call) {
   TakeLight(call, i);
 }
 
+// The App's property members that hold the editor's state.
+const std::vector<Property<EditorState>>& StateRows() {
+  static const std::vector<Property<EditorState>> rows = [] {
+    std::vector<Property<EditorState>> rows;
+    for (auto table : {EditorState::Properties(), EditorState::Current()})
+      for (const Property<EditorState>& row : table)
+        if (!row.member.empty()) rows.push_back(row);
+    return rows;
+  }();
+  return rows;
+}
+
 void Derivation::TakeApp(const RecordedCall& call) {
   EditorState& state = s_.state;
   // A field of the editor is told by its first read, unless the run set it
   // before.
-  auto first = [&](const char* field) { return host_read_.insert(field).second; };
+  auto first = [&](std::string_view field) { return host_read_.emplace(field).second; };
   const bool failed = !call.error.empty();
   if (call.form == host::CallForm::Write) {
-    if (Named(call, "MapMode")) first("map_mode");
-    if (Named(call, "CurTH")) first("thing");
+    for (const Property<EditorState>& row : StateRows())
+      if (!row.write.empty() && Named(call, row.member)) first(row.key);
     return;
   }
   if (Named(call, "SetCurSF")) {
@@ -317,7 +367,7 @@ void Derivation::TakeApp(const RecordedCall& call) {
     std::array<std::int32_t, 2> current;
     if (failed) {
       state.cur_sector = -1;  // nothing current; the check adds the host's own words
-    } else if (Ints(call, current)) {
+    } else if (Ints(call, 0, current)) {
       state.cur_sector = current[0], state.cur_surface = current[1];
       if (IsIndex(current[0]) && IsIndex(current[1]) && !sectors_.created.contains(current[0]))
         SurfaceFor(current[0], current[1]);
@@ -325,20 +375,22 @@ void Derivation::TakeApp(const RecordedCall& call) {
     return;
   }
   if (failed) return;
-  if (Named(call, "Version")) {
-    if (first("version")) Keep(state.version, call.result.value);
-  } else if (Named(call, "MapMode")) {
-    if (first("map_mode")) Keep(state.map_mode, call.result.value);
-  } else if (Named(call, "CurSC")) {
-    if (std::optional<std::int32_t> v = IntOf(call.result); v && first("sector"))
-      state.cur_sector = *v;
-  } else if (Named(call, "CurTH")) {
-    if (std::optional<std::int32_t> v = IntOf(call.result); v && first("thing"))
-      state.cur_thing = *v;
-  } else if (Named(call, "CurLT")) {
-    if (std::optional<std::int32_t> v = IntOf(call.result); v && first("light"))
-      state.cur_light = *v;
-  } else if (Named(call, "NMultiSelected")) {
+  for (const Property<EditorState>& row : StateRows()) {
+    if (!Named(call, row.member)) continue;
+    std::visit(
+        [&](auto field) {
+          using T = std::remove_reference_t<decltype(state.*field)>;
+          if constexpr (std::is_same_v<T, Variant>) {
+            if (first(row.key)) Keep(state.*field, call.result.value);
+          } else if constexpr (std::is_same_v<T, std::int32_t>) {
+            if (std::optional<std::int32_t> v = IntOf(call.result); v && first(row.key))
+              state.*field = *v;
+          }
+        },
+        row.field);
+    return;
+  }
+  if (Named(call, "NMultiSelected")) {
     const std::optional<std::int32_t> k = FirstArgument(call);
     const std::optional<std::int32_t> n = CountOf(call.result);
     if (!k || *k < 0 || *k >= kSelectionKinds || !n || selection_told_[*k]) return;
@@ -387,25 +439,9 @@ void Derivation::TakeLevel(const RecordedCall& call) {
 
 void Derivation::TakeSector(const RecordedCall& call, std::int32_t i) {
   Sector& sector = SectorFor(i);
-  const Variant& result = call.result.value;
   const std::optional<std::int32_t> first = FirstArgument(call);
-  if (Named(call, "Flags")) {
-    Keep(sector.flags, result);
-  } else if (Named(call, "Ambient")) {
-    Keep(sector.ambient, result);
-  } else if (Named(call, "ExtraLight")) {
-    Keep(sector.extra_light, result);
-  } else if (Named(call, "ColorMap")) {
-    Keep(sector.color_map, result);
-  } else if (Named(call, "Sound")) {
-    Keep(sector.sound, result);
-  } else if (Named(call, "Volume")) {
-    Keep(sector.volume, result);
-  } else if (Named(call, "Layer")) {
-    Keep(sector.layer, result);
-  } else if (Named(call, "GetTint")) {
-    Reals(call, 0, sector.tint);
-  } else if (Named(call, "NVertices")) {
+  if (TakeProperty(call, sector)) return;
+  if (Named(call, "NVertices")) {
     if (std::optional<std::int32_t> n = CountOf(call.result)) {
       vertex_count_read_.insert(i);
       if (*n > 0) Grown(sector.vertices, *n - 1);
@@ -423,20 +459,10 @@ void Derivation::TakeSector(const RecordedCall& call, std::int32_t i) {
 void Derivation::TakeSurface(const RecordedCall& call, std::int32_t s, std::int32_t f) {
   if (sectors_.created.contains(s) || s < 0 || f < 0) return;
   Surface& surface = SurfaceFor(s, f);
-  const Variant& result = call.result.value;
   const std::optional<std::int32_t> position = FirstArgument(call);
   const bool at = position && *position >= 0;
-  if (Named(call, "GetFlags")) {
-    Ints(call, surface.flags);
-  } else if (Named(call, "GetGeoLightTex")) {
-    Ints(call, surface.geo_light_tex);
-  } else if (Named(call, "Material")) {
-    Keep(surface.material, result);
-  } else if (Named(call, "ExtraLight")) {
-    Keep(surface.extra_light, result);
-  } else if (Named(call, "TXScale")) {
-    Keep(surface.tx_scale, result);
-  } else if (Named(call, "NVertices")) {
+  if (TakeProperty(call, surface)) return;
+  if (Named(call, "NVertices")) {
     if (std::optional<std::int32_t> n = CountOf(call.result); n && *n > 0)
       Grown(surface.vertices, *n - 1);
   } else if (Named(call, "GetNormal")) {
@@ -445,34 +471,32 @@ void Derivation::TakeSurface(const RecordedCall& call, std::int32_t s, std::int3
   } else if (at && Named(call, "GetVertex")) {
     if (std::optional<std::int32_t> v = IndexOf(call.result))
       ReferenceFor(s, f, *position).vertex = *v;
-  } else if (at && Named(call, "GetVertexUV")) {
-    std::array<double, 2> uv;
-    if (Reals(call, 1, uv)) {
-      SurfaceVertex& ref = ReferenceFor(s, f, *position);
-      ref.u = uv[0], ref.v = uv[1];
-    }
-  } else if (at && Named(call, "GetVertexLight")) {
-    Keep(ReferenceFor(s, f, *position).light, result);
-  } else if (at && Named(call, "GetVertexRGB")) {
-    std::array<double, 3> rgb;
-    if (Reals(call, 1, rgb)) {
-      SurfaceVertex& ref = ReferenceFor(s, f, *position);
-      ref.r = rgb[0], ref.g = rgb[1], ref.b = rgb[2];
-    }
+  } else if (at) {
+    for (const Property<SurfaceVertex>& row : SurfaceVertex::Properties())
+      if (Named(call, row.member)) TakeVertexAttribute(call, row, s, f, *position);
   }
+}
+
+void Derivation::TakeVertexAttribute(const RecordedCall& call, const Property<SurfaceVertex>& row,
+                                     std::int32_t s, std::int32_t f, std::int32_t position) {
+  std::visit(
+      [&](auto field) {
+        using T = std::remove_reference_t<decltype(std::declval<SurfaceVertex&>().*field)>;
+        // The numbers follow the position. A reference is held once they
+        // are read; a single value's read names its position all the same.
+        T value{};
+        if (ValueRead(call, 1, value))
+          ReferenceFor(s, f, position).*field = value;
+        else if constexpr (std::is_same_v<T, Variant>)
+          ReferenceFor(s, f, position);
+      },
+      row.field);
 }
 
 void Derivation::TakeThing(const RecordedCall& call, std::int32_t i) {
   Thing& thing = ThingFor(i);
-  if (Named(call, "Template")) {
-    Keep(thing.template_name, call.result.value);
-  } else if (Named(call, "Layer")) {
-    Keep(thing.layer, call.result.value);
-  } else if (Named(call, "GetXYZ")) {
-    Point(call, 0, thing.position);
-  } else if (Named(call, "GetOrient")) {
-    Point(call, 0, thing.orient);
-  } else if (Named(call, "NValues")) {
+  if (TakeProperty(call, thing)) return;
+  if (Named(call, "NValues")) {
     if (std::optional<std::int32_t> n = CountOf(call.result); n && *n > 0)
       Grown(thing.values, *n - 1);
   } else if (Named(call, "GetValue")) {
@@ -486,20 +510,7 @@ void Derivation::TakeThing(const RecordedCall& call, std::int32_t i) {
 }
 
 void Derivation::TakeLight(const RecordedCall& call, std::int32_t i) {
-  Light& light = LightFor(i);
-  if (Named(call, "GetXYZ")) {
-    Point(call, 0, light.position);
-  } else if (Named(call, "GetIntensity")) {
-    Reals(call, 0, light.intensity);
-  } else if (Named(call, "GetRGB")) {
-    Reals(call, 0, light.rgb);
-  } else if (Named(call, "Range")) {
-    Keep(light.range, call.result.value);
-  } else if (Named(call, "Flags")) {
-    Keep(light.flags, call.result.value);
-  } else if (Named(call, "Layer")) {
-    Keep(light.layer, call.result.value);
-  }
+  TakeProperty(call, LightFor(i));
 }
 
 // The indices of a list that the run never read.

@@ -38,12 +38,9 @@ standin::Sector MakeSector(std::vector<Vec3> vertices,
       ++serial;
       standin::SurfaceVertex v;
       v.vertex = reference;
-      v.u = serial + 0.25;
-      v.v = serial + 0.5;
+      v.uv = {serial + 0.25, serial + 0.5};
       v.light = std::int32_t{serial * 10};
-      v.r = serial * 0.125;
-      v.g = serial * 0.0625;
-      v.b = serial * 0.03125;
+      v.rgb = {serial * 0.125, serial * 0.0625, serial * 0.03125};
       surface.vertices.push_back(v);
     }
     sector.surfaces.push_back(std::move(surface));
