@@ -39,3 +39,28 @@ if(NOT CMAKE_CXX_COMPILER_LAUNCHER AND CMAKE_HOST_UNIX)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${PROJECT_SOURCE_DIR}/cmake/source-paths
       ${TWINFOLD_HEADERS_DIR} ${PROJECT_SOURCE_DIR})
 endif()
+
+# Refuses a target outside tests/ that gives itself or what links it the
+# project's root as an include folder, which would let them include any
+# header. Called at the end of the top CMakeLists.txt, over every folder.
+function(twinfold_check_include_folders dir)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${dir})
+  if(folder MATCHES "^tests(/|$)")
+    return()
+  endif()
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    set(properties INCLUDE_DIRECTORIES INTERFACE_INCLUDE_DIRECTORIES)
+    foreach(property IN LISTS properties)
+      get_target_property(folders ${target} ${property})
+      if(folders AND PROJECT_SOURCE_DIR IN_LIST folders)
+        message(FATAL_ERROR "${folder}: ${target} gives the project's root as an include "
+                            "folder; name its headers with twinfold_headers (cmake/headers.cmake)")
+      endif()
+    endforeach()
+  endforeach()
+  get_property(subdirectories DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdirectory IN LISTS subdirectories)
+    twinfold_check_include_folders(${subdirectory})
+  endforeach()
+endfunction()
