@@ -338,6 +338,10 @@ def standin_scale(build, scenario, result):
         match = re.match(r"(load|run|write result)\s+([\d.]+) s \(processor ([\d.]+) s\)", line)
         if match:
             figures[match.group(1)] = float(match.group(3))
+        match = re.match(r"of it the system's\s+load ([\d.]+) s, run ([\d.]+) s, "
+                         r"write result ([\d.]+) s", line)
+        if match:
+            figures["system write"] = float(match.group(3))
         match = re.match(r"host calls\s+(\d+)", line)
         if match:
             figures["calls"] = int(match.group(1))
@@ -354,13 +358,16 @@ def stand_in(build, quick):
             result = os.path.join(work, f"level-{n}.result.json")
             subprocess.run([tool(build, "benchmarks", "level_bench"), "write", str(n), "--out",
                             scenario], check=True)
-            shares, writes, renders = [], [], []
+            shares, writes, systems, own_shares, renders = [], [], [], [], []
             labels = 0
             for _ in range(RUNS):
                 f = standin_scale(build, scenario, result)
                 total = f["load"] + f["run"] + f["write result"]
                 shares.append(f["write result"] / total)
                 writes.append(f["write result"])
+                systems.append(f["system write"])
+                own = f["write result"] - f["system write"]
+                own_shares.append(own / (total - f["system write"]))
                 calls = f["calls"]
             svg = os.path.join(work, "level.svg")
             for _ in range(RUNS):
@@ -370,16 +377,20 @@ def stand_in(build, quick):
                 renders.append(time.monotonic() - start)
             with open(svg) as f:
                 labels = f.read().count("<text")
-            rows.append([f"{n:,}", f"{calls:,}", spread(writes, 2), spread(shares, 0, 100),
-                         f"≤ 25: {verdict(shares, 0.25)}", f"{labels:,}", spread(renders, 2),
+            rows.append([f"{n:,}", f"{calls:,}", spread(writes, 2), spread(systems, 2),
+                         spread(shares, 0, 100), f"≤ 25: {verdict(shares, 0.25)}",
+                         spread(own_shares, 0, 100), f"{labels:,}", spread(renders, 2),
                          spread([r / max(labels, 1) for r in renders], 1, 1e6),
                          spread([r / calls for r in renders], 2, 1e6)])
-    table(["N", "host calls", "result writing s", "share of the run %", "target",
-           "labels drawn", "render s", "render µs / label", "render µs / host call"], rows)
+    table(["N", "host calls", "result writing s", "of it the system's s", "share of the run %",
+           "target", "share, the system's writing left out %", "labels drawn", "render s",
+           "render µs / label", "render µs / host call"], rows)
     print("The share is the processor time of writing the result file against that of the "
           "whole in-process run (loading the scenario, the plug-in's run, writing the result), "
-          f"each of {RUNS} runs in a fresh process. `render` draws the result file; linear in "
-          "the labels is a flat µs / label.\n")
+          f"each of {RUNS} runs in a fresh process. The system's part of writing is the kernel "
+          "taking the pages of the new file; left out of both sides, the share is that of the "
+          "stand-in's own making of the text. `render` draws the result file; linear in the "
+          "labels is a flat µs / label.\n")
 
 
 # Through COM under wine ----------------------------------------------------
