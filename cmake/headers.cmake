@@ -28,7 +28,9 @@ function(twinfold_headers target scope)
     get_filename_component(folder ${dir}/${path} DIRECTORY)
     file(MAKE_DIRECTORY ${folder})
     file(CREATE_LINK ${source} ${dir}/${path} SYMBOLIC)
+    set_property(GLOBAL APPEND PROPERTY TWINFOLD_NAMED_HEADERS ${source})
   endforeach()
+  set_property(DIRECTORY APPEND PROPERTY TWINFOLD_NAMES_HEADERS TRUE)
   target_include_directories(${target} ${scope} ${dir})
 endfunction()
 
@@ -42,7 +44,9 @@ endif()
 
 # Refuses a target outside tests/ that gives itself or what links it the
 # project's root as an include folder, which would let them include any
-# header. Called at the end of the top CMakeLists.txt, over every folder.
+# header; and, in a folder whose CMakeLists.txt names headers, a header
+# that no target names, which nothing could include. Called at the end of
+# the top CMakeLists.txt, over every folder.
 function(twinfold_check_include_folders dir)
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${dir})
   if(folder MATCHES "^tests(/|$)")
@@ -59,6 +63,18 @@ function(twinfold_check_include_folders dir)
       endif()
     endforeach()
   endforeach()
+  get_property(names DIRECTORY ${dir} PROPERTY TWINFOLD_NAMES_HEADERS)
+  if(names)
+    get_property(named GLOBAL PROPERTY TWINFOLD_NAMED_HEADERS)
+    file(GLOB headers ${dir}/*.h)
+    foreach(header IN LISTS headers)
+      if(NOT header IN_LIST named)
+        file(RELATIVE_PATH path ${PROJECT_SOURCE_DIR} ${header})
+        message(FATAL_ERROR "${path}: no target names it; add it to the twinfold_headers of "
+                            "its library in ${folder}/CMakeLists.txt (cmake/headers.cmake)")
+      endif()
+    endforeach()
+  endif()
   get_property(subdirectories DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
   foreach(subdirectory IN LISTS subdirectories)
     twinfold_check_include_folders(${subdirectory})
