@@ -27,6 +27,8 @@ AutoObject::AutoObject(Variant&& value) {
   }
 }
 
+AutoObject::~AutoObject() = default;
+
 Result AutoObject::read(std::string_view member) { return Invoke(member, CallForm::Read, {}); }
 
 Variant AutoObject::Invoke(std::string_view member, CallForm form, std::span<Arg> args) {

@@ -66,6 +66,13 @@ class AutoObject {
   AutoObject(Variant&& value);
   AutoObject(const Result& value) : AutoObject(static_cast<const Variant&>(value)) {}
   AutoObject(Result&& value) : AutoObject(static_cast<Variant&&>(value)) {}
+  // Let go of out of line, as Variant is, so that the end of a reference
+  // does not put the release of its object and its table into every line.
+  ~AutoObject();
+  AutoObject(const AutoObject&) = default;
+  AutoObject(AutoObject&&) noexcept = default;
+  AutoObject& operator=(const AutoObject&) = default;
+  AutoObject& operator=(AutoObject&&) noexcept = default;
 
   // True when no object is held (nothing stored, or a value that is none).
   bool empty() const { return !object_; }
