@@ -33,10 +33,9 @@ standin::Sector MakeSector(std::size_t i, const LevelShape& shape) {
     for (std::size_t p = 0; p < shape.corners; ++p) {
       standin::SurfaceVertex corner;
       corner.vertex = static_cast<std::int32_t>((s + p) % shape.vertices);
-      corner.u = static_cast<double>(p & 1);
-      corner.v = static_cast<double>(p >> 1);
+      corner.uv = {static_cast<double>(p & 1), static_cast<double>(p >> 1)};
       corner.light = 1.5;
-      corner.r = 1, corner.g = 0.75, corner.b = 0.5;
+      corner.rgb = {1, 0.75, 0.5};
       surface.vertices.push_back(corner);
     }
     sector.surfaces.push_back(std::move(surface));

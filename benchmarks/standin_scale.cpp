@@ -21,6 +21,7 @@
 #include "harness/in_process_host.h"
 #include "standin/files/result_json.h"
 #include "standin/files/scenario_json.h"
+#include "standin/objects/object_model.h"
 #include "standin/session.h"
 
 namespace {
@@ -70,7 +71,7 @@ int main(int argc, char** argv) {
   harness::InProcessHost host;
 
   Step load;
-  standin::Session session(standin::LoadScenario(argv[1]));
+  standin::Session session(standin::LoadScenario(argv[1], standin::HasMember));
   load.Stop();
   const long long before_run = ResidentBytes();
 

@@ -12,6 +12,7 @@
 #include "standin/files/recording.h"
 #include "standin/files/scenario_json.h"
 #include "standin/model/error.h"
+#include "standin/objects/object_model.h"
 #include "standin/replay/replay.h"
 
 namespace {
@@ -37,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   standin::RecordedRun run;
   try {
-    run = standin::LoadRecordedRun(InputFile());
+    run = standin::LoadRecordedRun(InputFile(), standin::HasMember);
   } catch (const standin::Error& e) {
     Require(std::string(e.what()).size() > 0, "a refusal without a message");
     return 0;
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(replay.divergence.empty() == (replay.reproduced == replay.calls),
           "a replay that parts without saying where, or says so and does not");
   try {
-    standin::ParseScenario(standin::ScenarioToJson(replay.scenario));
+    standin::ParseScenario(standin::ScenarioToJson(replay.scenario), standin::HasMember);
   } catch (const standin::Error& e) {
     Require(false, std::string("a replayed scenario, written out, is refused: ") + e.where() +
                        ": " + e.what());

@@ -12,6 +12,7 @@
 #include "standin/files/json_text.h"
 #include "standin/files/scenario_json.h"
 #include "standin/model/scenario.h"
+#include "standin/objects/object_model.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   standin::Scenario scenario;
   try {
-    scenario = standin::LoadScenario(InputFile());
+    scenario = standin::LoadScenario(InputFile(), standin::HasMember);
   } catch (const standin::Error& e) {
     Require(std::string(e.what()).size() > 0, "a refusal without a message");
     return 0;
@@ -45,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ofstream(InputFile(), std::ios::binary | std::ios::trunc) << written;
   standin::Scenario again;
   try {
-    again = standin::LoadScenario(InputFile());
+    again = standin::LoadScenario(InputFile(), standin::HasMember);
   } catch (const standin::Error& e) {
     Require(false, std::string("a loaded scenario, written out, is refused: ") + e.what());
   }

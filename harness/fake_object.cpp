@@ -26,7 +26,21 @@ bool FakeObject::Lookup(std::string_view name, host::MemberId& id) {
       return true;
     }
   }
-  return false;
+  host::MemberId target_id = 0;
+  if (!target || !target->Lookup(name, target_id)) return false;
+  Add(std::string(name), [this, target_id](host::CallForm form, std::span<host::Arg> args) {
+    return target->Invoke(target_id, form, args);
+  });
+  id = kFirstId + static_cast<host::MemberId>(members_.size() - 1);
+  return true;
+}
+
+host::Variant FakeObject::PassOn(std::string_view name, host::CallForm form,
+                                 std::span<host::Arg> args) {
+  host::MemberId id = 0;
+  if (!target || !target->Lookup(name, id))
+    host::RaiseStatus(host::kStatusUnknownName, "Unknown name.");
+  return target->Invoke(id, form, args);
 }
 
 host::Variant FakeObject::Invoke(host::MemberId id, host::CallForm form,

@@ -14,6 +14,7 @@
 #include "standin/cli/command.h"
 #include "standin/cli/result_file.h"
 #include "standin/cli/scenario_file.h"
+#include "standin/objects/object_model.h"
 #include "standin/pictures/level_picture.h"
 
 namespace vokstandin {
@@ -22,7 +23,7 @@ using standin::render::RunRecord;
 
 RunRecord LoadRunFile(const std::string& path) {
   try {
-    return standin::render::LoadRunRecord(path);
+    return standin::render::LoadRunRecord(path, standin::HasMember);
   } catch (const standin::Error& e) {
     throw Error(Error::Kind::BadInput, ScenarioErrorText(path, e));
   }

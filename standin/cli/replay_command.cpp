@@ -19,6 +19,7 @@
 #include "standin/files/json_text.h"
 #include "standin/files/recording.h"
 #include "standin/files/scenario_json.h"
+#include "standin/objects/object_model.h"
 #include "standin/replay/replay.h"
 
 namespace vokstandin {
@@ -32,7 +33,7 @@ struct ReplayOptions {
 int Replay(const ReplayOptions& options) {
   standin::RecordedRun run;
   try {
-    run = standin::LoadRecordedRun(options.run);
+    run = standin::LoadRecordedRun(options.run, standin::HasMember);
   } catch (const standin::Error& e) {
     throw Error(Error::Kind::BadInput, ScenarioErrorText(options.run, e));
   }

@@ -4,6 +4,7 @@
 
 #include "standin/cli/command.h"
 #include "standin/files/shown_text.h"
+#include "standin/objects/object_model.h"
 
 namespace vokstandin {
 namespace {
@@ -35,7 +36,7 @@ std::string ScenarioErrorText(const std::string& path, const standin::Error& err
 
 standin::Scenario LoadScenarioFile(const std::string& path) {
   try {
-    return standin::LoadScenario(path);
+    return standin::LoadScenario(path, standin::HasMember);
   } catch (const standin::Error& e) {
     throw Error(Error::Kind::BadInput, ScenarioErrorText(path, e));
   }

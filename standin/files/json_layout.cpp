@@ -27,9 +27,26 @@ bool PlainText(std::string_view text) {
 }  // namespace
 
 void JsonSink::Flush() {
-  if (!out_ || text_.empty()) return;
-  out_->write(text_.data(), static_cast<std::streamsize>(text_.size()));
-  text_.clear();
+  if (!out_ || size_ == 0) return;
+  out_->write(text_.get(), static_cast<std::streamsize>(size_));
+  size_ = 0;
+}
+
+std::string JsonSink::Take() {
+  std::string text(text_.get(), size_);
+  size_ = 0;
+  return text;
+}
+
+// Room for `more` bytes: twice as much as before, and for a sink with a
+// stream room for a full piece and a part written above it from the start.
+void JsonSink::Grow(std::size_t more) {
+  const std::size_t least = out_ ? 2 * kFlushSize : 256;
+  const std::size_t capacity = std::max({2 * capacity_, size_ + more, least});
+  auto text = std::make_unique_for_overwrite<char[]>(capacity);
+  if (size_ != 0) std::memcpy(text.get(), text_.get(), size_);
+  text_ = std::move(text);
+  capacity_ = capacity;
 }
 
 void AppendJsonString(std::string_view text, std::string& out) {
@@ -102,18 +119,13 @@ void JsonLayout::Unsigned(std::uint64_t value) {
 void JsonLayout::Double(double value) {
   if (std::isnan(value)) return AddScalar("\"NaN\"");
   if (std::isinf(value)) return AddScalar(value > 0 ? "\"Infinity\"" : "\"-Infinity\"");
-  // The digits exactly as nlohmann writes a double, kept for the values
-  // written before: a file repeats its numbers (an output that comes back
-  // as the next call's input, coordinates shared by neighbours).
-  std::uint64_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  DoubleText& known = double_texts_[(bits * 0x9E3779B97F4A7C15u) >> (64 - kDoubleTextBits)];
-  if (known.size == 0 || known.bits != bits) {
-    const char* end = nlohmann::detail::to_chars(known.text, known.text + sizeof known.text, value);
-    known.bits = bits;
-    known.size = static_cast<std::uint8_t>(end - known.text);
-  }
-  AddScalar(std::string_view(known.text, known.size));
+  AddScalar(double_texts_.Of(value));
+}
+
+void DoubleTexts::Make(Known& known, std::uint64_t bits, double value) {
+  const char* end = nlohmann::detail::to_chars(known.text, known.text + sizeof known.text, value);
+  known.bits = bits;
+  known.size = static_cast<std::uint8_t>(end - known.text);
 }
 
 void JsonLayout::Bool(bool value) { AddScalar(value ? "true" : "false"); }

@@ -15,7 +15,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iosfwd>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -27,7 +29,8 @@ namespace standin {
 inline constexpr std::size_t kJsonLineWidth = 100;
 
 // Collects text and hands it to a stream in large pieces (or keeps it all
-// when there is no stream).
+// when there is no stream). It hands text on only when asked (FlushIfFull,
+// Flush), so that a writer can take back what it wrote since then.
 class JsonSink {
  public:
   JsonSink() = default;
@@ -37,23 +40,70 @@ class JsonSink {
   JsonSink& operator=(const JsonSink&) = delete;
 
   JsonSink& operator<<(std::string_view text) {
-    text_.append(text);
-    if (out_ && text_.size() >= kFlushSize) Flush();
+    if (text.size() > capacity_ - size_) Grow(text.size());
+    std::memcpy(text_.get() + size_, text.data(), text.size());
+    size_ += text.size();
     return *this;
   }
   JsonSink& operator<<(char c) {
-    text_.push_back(c);
+    if (size_ == capacity_) Grow(1);
+    text_[size_++] = c;
     return *this;
   }
-  void Indent(std::size_t spaces) { text_.append(spaces, ' '); }
+  void Indent(std::size_t spaces) {
+    if (spaces > capacity_ - size_) Grow(spaces);
+    std::memset(text_.get() + size_, ' ', spaces);
+    size_ += spaces;
+  }
+  // What has been written and not yet handed on, and the taking back of
+  // all written after the first `size` bytes of it.
+  std::size_t size() const { return size_; }
+  std::string_view Since(std::size_t at) const {
+    return std::string_view(text_.get() + at, size_ - at);
+  }
+  void TakeBack(std::size_t size) { size_ = std::min(size, size_); }
+  // Hands the text to the stream once there is enough of it for a large
+  // write; Flush hands it all.
+  void FlushIfFull() {
+    if (size_ >= kFlushSize) Flush();
+  }
   void Flush();
   // Without a stream: everything written.
-  std::string Take() { return std::move(text_); }
+  std::string Take();
 
  private:
-  static constexpr std::size_t kFlushSize = 1 << 20;
+  static constexpr std::size_t kFlushSize = 1 << 22;
+  void Grow(std::size_t more);
+
   std::ostream* out_ = nullptr;
-  std::string text_;
+  std::unique_ptr<char[]> text_;
+  std::size_t size_ = 0, capacity_ = 0;
+};
+
+// The digits of finite doubles exactly as nlohmann writes them, kept for
+// the values written lately by their bits: a file repeats its numbers (an
+// output that comes back as the next call's input, coordinates shared by
+// neighbours).
+class DoubleTexts {
+ public:
+  std::string_view Of(double value) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    Known& known = known_[(bits * 0x9E3779B97F4A7C15u) >> (64 - kBits)];
+    if (known.size == 0 || known.bits != bits) Make(known, bits, value);
+    return std::string_view(known.text, known.size);
+  }
+
+ private:
+  struct Known {
+    std::uint64_t bits = 0;
+    std::uint8_t size = 0;  // 0: none yet
+    char text[31];
+  };
+  static constexpr int kBits = 10;
+  static void Make(Known& known, std::uint64_t bits, double value);
+
+  std::vector<Known> known_ = std::vector<Known>(1u << kBits);
 };
 
 class JsonLayout {
@@ -112,16 +162,8 @@ class JsonLayout {
     return std::string_view(text_).substr(from, to - from);
   }
 
-  // The texts of doubles written lately, by their bits.
-  struct DoubleText {
-    std::uint64_t bits = 0;
-    std::uint8_t size = 0;  // 0: none yet
-    char text[31];
-  };
-  static constexpr int kDoubleTextBits = 10;
-
   std::string text_;
-  std::vector<DoubleText> double_texts_ = std::vector<DoubleText>(1u << kDoubleTextBits);
+  DoubleTexts double_texts_;
   std::vector<Node> nodes_;
   std::vector<Open> open_;
   std::uint32_t key_start_ = 0;  // where the key just given starts
@@ -138,13 +180,13 @@ nlohmann::ordered_json JsonOf(const T& value, void (*lay_out)(JsonLayout&, const
   return JsonOf(layout);
 }
 
-// Writes a list of `count` values too long to be laid out whole: each is
-// laid out by `add(layout, i)` and printed on its own. The list starts at
-// `column` of a line indented by `indent`; it stays on that line only when
-// all of it fits there, as JsonText writes it.
+// Writes a list of `count` values that fits on its line, laid out whole,
+// and gives true; gives false, having written nothing, for one that does
+// not fit. Each value is laid out by `add(layout, i)`. The list starts at
+// `column` of a line indented by `indent`.
 template <class Add>
-void WriteList(JsonSink& out, std::size_t count, std::size_t indent, std::size_t column,
-               JsonLayout& layout, Add add) {
+bool WriteListOnOneLine(JsonSink& out, std::size_t count, std::size_t indent, std::size_t column,
+                        JsonLayout& layout, Add add) {
   const std::size_t room = kJsonLineWidth - std::min(column, kJsonLineWidth);
   // Laid out until it does not fit: a long list is known not to at once.
   layout.Clear();
@@ -155,10 +197,19 @@ void WriteList(JsonSink& out, std::size_t count, std::size_t indent, std::size_t
     fits = layout.width() <= room;
   }
   layout.End();
-  if (fits && layout.width() <= room) {
-    layout.Print(indent, column, out);
-    return;
-  }
+  if (!fits || layout.width() > room) return false;
+  layout.Print(indent, column, out);
+  return true;
+}
+
+// Writes a list of `count` values too long to be laid out whole: each is
+// laid out by `add(layout, i)` and printed on its own. The list starts at
+// `column` of a line indented by `indent`; it stays on that line only when
+// all of it fits there, as JsonText writes it.
+template <class Add>
+void WriteList(JsonSink& out, std::size_t count, std::size_t indent, std::size_t column,
+               JsonLayout& layout, Add add) {
+  if (WriteListOnOneLine(out, count, indent, column, layout, add)) return;
   out << "[\n";
   for (std::size_t i = 0; i < count; ++i) {
     layout.Clear();
@@ -166,6 +217,7 @@ void WriteList(JsonSink& out, std::size_t count, std::size_t indent, std::size_t
     out.Indent(indent + 2);
     layout.Print(indent + 2, indent + 2, out);
     out << (i + 1 < count ? ",\n" : "\n");
+    out.FlushIfFull();
   }
   out.Indent(indent);
   out << ']';

@@ -25,8 +25,9 @@ void Integers(JsonLayout& layout, std::span<const std::int32_t> values) {
 
 // Each plain property of the model under its key, in their order.
 template <class Model>
-void LayOutProperties(JsonLayout& layout, const Model& model) {
-  for (const Property<Model>& row : Model::Properties()) {
+void LayOutProperties(JsonLayout& layout, const Model& model,
+                      std::span<const Property<Model>> rows = Model::Properties()) {
+  for (const Property<Model>& row : rows) {
     layout.Key(row.key);
     std::visit(
         [&](auto field) {
@@ -36,6 +37,8 @@ void LayOutProperties(JsonLayout& layout, const Model& model) {
             LayOutTypedValue(layout, value);
           else if constexpr (std::is_same_v<T, Vec3>)
             Point(layout, value);
+          else if constexpr (std::is_same_v<T, std::int32_t>)
+            layout.Integer(value);
           else if constexpr (std::is_same_v<typename T::value_type, double>)
             Doubles(layout, value);
           else
@@ -53,9 +56,7 @@ void LayOutSurface(JsonLayout& layout, const Surface& s) {
   for (const SurfaceVertex& v : s.vertices) {
     layout.BeginObject();
     layout.Key("vertex"), layout.Integer(v.vertex);
-    layout.Key("uv"), Doubles(layout, std::array{v.u, v.v});
-    layout.Key("light"), LayOutTypedValue(layout, v.light);
-    layout.Key("rgb"), Doubles(layout, std::array{v.r, v.g, v.b});
+    LayOutProperties(layout, v);
     layout.End();
   }
   layout.End();
@@ -111,13 +112,9 @@ void LayOutLevel(JsonLayout& layout, const Level& level) {
 
 void LayOutHost(JsonLayout& layout, const EditorState& state) {
   layout.BeginObject();
-  layout.Key("version"), LayOutTypedValue(layout, state.version);
-  layout.Key("map_mode"), LayOutTypedValue(layout, state.map_mode);
+  LayOutProperties(layout, state);
   layout.Key("current"), layout.BeginObject();
-  layout.Key("sector"), layout.Integer(state.cur_sector);
-  layout.Key("surface"), layout.Integer(state.cur_surface);
-  layout.Key("thing"), layout.Integer(state.cur_thing);
-  layout.Key("light"), layout.Integer(state.cur_light);
+  LayOutProperties(layout, state, EditorState::Current());
   layout.End();
   layout.Key("multi_selected"), layout.BeginObject();
   for (int kind = 0; kind < kSelectionKinds; ++kind)

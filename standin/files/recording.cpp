@@ -229,10 +229,10 @@ RecordedRun LoadRecording(const std::string& path) {
   return run;
 }
 
-RecordedRun LoadResultTrace(const std::string& path) {
+RecordedRun LoadResultTrace(const std::string& path, MemberCheck has_member) {
   // The whole file is held to the rules of a result file first; its trace
   // is then read call by call.
-  const RunFile file = LoadRunFile(path);
+  const RunFile file = LoadRunFile(path, has_member);
   if (!file.is_result()) {
     RaiseBadInput("", "a scenario, not a result or a recording: it holds no run to replay");
   }
@@ -263,12 +263,12 @@ std::string Line(const ordered_json& value) {
 
 }  // namespace
 
-RecordedRun LoadRecordedRun(const std::string& path) {
+RecordedRun LoadRecordedRun(const std::string& path, MemberCheck has_member) {
   if (std::error_code error; std::filesystem::is_regular_file(path, error) &&
                              std::filesystem::file_size(path, error) == 0 && !error) {
     RaiseBadInput("", "the file is empty: neither a result nor a recording");
   }
-  return StartsAsRecording(path) ? LoadRecording(path) : LoadResultTrace(path);
+  return StartsAsRecording(path) ? LoadRecording(path) : LoadResultTrace(path, has_member);
 }
 
 std::string RecordingHeadLine(const RecordingHead& head) {

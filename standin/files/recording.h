@@ -24,6 +24,7 @@
 
 #include "host/dispatch.h"
 #include "host/variant.h"
+#include "standin/files/member_check.h"
 
 namespace standin {
 
@@ -93,8 +94,9 @@ struct RecordedRun {
 
 // Reads a recording or a result file (told apart by the first line). A file
 // that breaks a rule raises Error (BadInput) with its place: "line 12: /in/0"
-// in a recording, the JSON pointer in a result file.
-RecordedRun LoadRecordedRun(const std::string& path);
+// in a recording, the JSON pointer in a result file. `has_member`: which
+// members a result file's answers and faults may name.
+RecordedRun LoadRecordedRun(const std::string& path, MemberCheck has_member = nullptr);
 
 // The lines of a recording, each with its line break.
 std::string RecordingHeadLine(const RecordingHead& head);

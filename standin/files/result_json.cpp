@@ -1,5 +1,6 @@
 #include "standin/files/result_json.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <ostream>
@@ -143,6 +144,169 @@ void LayOutTraceEntry(JsonLayout& layout, const Trace& trace, TraceTexts& texts,
   layout.End();
 }
 
+// Trace entries written straight into the sink in the layout that
+// JsonLayout gives them, without laying them out first: the entry broken
+// into one member per line, each member whole on its line. The entry is
+// checked against that layout once written; one that takes another (it
+// fits on one line, or a member does not fit on its line) is taken back
+// and goes through the general layout.
+class TraceEntryWriter {
+ public:
+  explicit TraceEntryWriter(const Trace& trace) : trace_(trace), texts_(trace) {
+    empty_ = OneLine([&](JsonLayout& l) { LayOutTypedValue(l, host::Variant()); });
+  }
+
+  // Entry `i` as an item of the trace's list, at a line indented by 4.
+  void Write(std::size_t i, JsonSink& out) {
+    const std::size_t start = out.size();
+    if (WriteBroken(i, out)) return;
+    out.TakeBack(start);
+    layout_.Clear();
+    LayOutTraceEntry(layout_, trace_, texts_, i);
+    layout_.Print(kIndent, kIndent, out);
+  }
+
+ private:
+  static constexpr std::size_t kIndent = 4;  // the entry's
+  // The room for a member's value after its key on a line indented by 6.
+  static constexpr std::size_t Room(std::string_view key) {
+    return kJsonLineWidth - (kIndent + 2 + key.size());
+  }
+
+  // Writes the entry broken into lines; false where it takes another layout.
+  bool WriteBroken(std::size_t i, JsonSink& out) {
+    const Trace::Entry& e = trace_.entry(i);
+    const std::size_t first = e.first;
+    const std::size_t arguments = e.arguments;
+    const std::size_t start = out.size();
+    out << "{\n      " << kObjectKey, Name(e.object, out);
+    out << ",\n      " << kMemberKey, Name(e.member, out);
+    out << ",\n      " << kFormKey << QuotedForm(static_cast<host::CallForm>(e.form));
+    out << ",\n      " << kResultAskedKey << (e.result_asked ? "true" : "false");
+    out << ",\n      " << kPassingKey;
+    std::size_t at = out.size();
+    out << '[';
+    for (std::size_t a = 0; a < arguments; ++a) {
+      if (a != 0) out << ", ";
+      out << QuotedPassing(trace_.value(first + a).passing);
+    }
+    out << ']';
+    bool fits = out.size() - at <= Room(kPassingKey);
+    out << ",\n      " << kInKey;
+    at = out.size();
+    out << '[';
+    for (std::size_t a = 0; a < arguments; ++a) {
+      if (a != 0) out << ", ";
+      Value(trace_.value(first + a), out);
+    }
+    out << ']';
+    fits = fits && out.size() - at <= Room(kInKey);
+    // By-value arguments come out as they went in; the by-reference ones
+    // follow the inputs.
+    out << ",\n      " << kOutKey;
+    at = out.size();
+    out << '[';
+    std::size_t by_ref = first + arguments;
+    for (std::size_t a = 0; a < arguments; ++a) {
+      if (a != 0) out << ", ";
+      const Trace::Value& in = trace_.value(first + a);
+      const bool by_value = static_cast<host::Passing>(in.passing) == host::Passing::ByValue;
+      Value(by_value ? in : trace_.value(by_ref++), out);
+    }
+    out << ']';
+    fits = fits && out.size() - at <= Room(kOutKey);
+    out << ",\n      " << kResultKey;
+    at = out.size();
+    Value(trace_.value(by_ref), out);
+    // A number or a text is written whole however long it is.
+    const char opening = out.Since(at).front();
+    const bool scalar = opening != '{' && opening != '[';
+    fits = fits && (scalar || out.size() - at <= Room(kResultKey));
+    std::size_t members = 8;
+    if (e.failed) {
+      quoted_.clear();
+      AppendJsonString(trace_.error(i), quoted_);
+      out << ",\n      " << kErrorKey << quoted_;
+      ++members;
+    }
+    out << "\n    }";
+    // On one line the entry would lose the line break and indent before
+    // each member, and take ", " between them for ",": 6 bytes a member
+    // and its closing line.
+    const std::size_t one_line = out.size() - start - 6 * members - 6;
+    return fits && one_line > kJsonLineWidth - kIndent;
+  }
+
+  // A label or a member's name, as a JSON string (one that is no UTF-8, as
+  // the files mend such text).
+  void Name(std::uint32_t id, JsonSink& out) {
+    const std::string& quoted = texts_.Quoted(id);
+    if (!quoted.empty()) {
+      out << quoted;
+      return;
+    }
+    quoted_.clear();
+    AppendJsonString(trace_.text(id), quoted_);
+    out << quoted_;
+  }
+
+  // A value as LayOutTraced lays it out: the common ones written here,
+  // the others laid out on their own.
+  void Value(const Trace::Value& value, JsonSink& out) {
+    switch (value.held) {
+      case Trace::Value::Text:
+        if (const std::string& quoted = texts_.Quoted(value.ref); !quoted.empty()) {
+          out << quoted;
+          return;
+        }
+        break;
+      case Trace::Value::Label:
+        out << "{" << kVtKey << kDispatch << ", " << kValueKey;
+        Name(value.ref, out);
+        out << '}';
+        return;
+      case Trace::Value::Payload:
+        if (value.type == host::VarType::I4) {
+          char digits[24];
+          const auto end = std::to_chars(digits, digits + sizeof digits, value.i).ptr;
+          out << std::string_view(digits, static_cast<std::size_t>(end - digits));
+          return;
+        }
+        if (value.type == host::VarType::R8 && std::isfinite(value.d)) {
+          out << doubles_.Of(value.d);
+          return;
+        }
+        if (value.type == host::VarType::Bool) {
+          out << (value.i != 0 ? "true" : "false");
+          return;
+        }
+        if (value.type == host::VarType::Empty) {
+          out << empty_;
+          return;
+        }
+        break;
+      case Trace::Value::Whole:
+        break;
+    }
+    out << OneLine([&](JsonLayout& l) { LayOutTraced(l, trace_, texts_, value); });
+  }
+
+  // What `lay_out` lays out, on one line.
+  template <class LayOut>
+  std::string OneLine(LayOut lay_out) {
+    value_layout_.Clear();
+    lay_out(value_layout_);
+    return value_layout_.OneLineText();
+  }
+
+  const Trace& trace_;
+  TraceTexts texts_;
+  DoubleTexts doubles_;
+  JsonLayout layout_, value_layout_;
+  std::string quoted_;  // a text escaped for one use
+  std::string empty_;   // an empty value
+};
+
 // `"key": ` at the start of a line indented by `indent`; the column after it.
 std::size_t WriteKey(JsonSink& out, std::size_t indent, std::string_view key) {
   std::string text;
@@ -205,6 +369,25 @@ void WriteLevel(JsonSink& out, JsonLayout& layout, const Level& level, std::size
   out << '}';
 }
 
+// The trace as WriteList writes it, each entry of a list too long for its
+// line written by the entry writer.
+void WriteTrace(JsonSink& out, JsonLayout& layout, const Trace& trace, std::size_t column) {
+  TraceTexts texts(trace);
+  if (WriteListOnOneLine(out, trace.size(), 2, column, layout, [&](JsonLayout& l, std::size_t i) {
+        LayOutTraceEntry(l, trace, texts, i);
+      }))
+    return;
+  TraceEntryWriter writer(trace);
+  out << "[\n";
+  for (std::size_t i = 0; i < trace.size(); ++i) {
+    out.Indent(4);
+    writer.Write(i, out);
+    out << (i + 1 < trace.size() ? ",\n" : "\n");
+    out.FlushIfFull();
+  }
+  out << "  ]";
+}
+
 void LayOutMessages(JsonLayout& layout, const std::vector<platform::ShownMessage>& messages) {
   layout.BeginArray();
   for (const platform::ShownMessage& m : messages) {
@@ -239,9 +422,7 @@ void WriteResultJson(std::ostream& stream, const Scenario& before, const Scenari
   out << ",\n";
   WriteLevel(out, layout, now.level, 2, WriteKey(out, 2, "level"));
   out << ",\n";
-  TraceTexts texts(trace);
-  WriteList(out, trace.size(), 2, WriteKey(out, 2, "trace"), layout,
-            [&](JsonLayout& l, std::size_t i) { LayOutTraceEntry(l, trace, texts, i); });
+  WriteTrace(out, layout, trace, WriteKey(out, 2, "trace"));
   out << ",\n";
   WriteValue(out, layout, 2, WriteKey(out, 2, "lookups"), [&] { layout.Integer(lookups); });
   out << ",\n";

@@ -13,8 +13,8 @@
 #include "standin/files/model_layout.h"
 #include "standin/files/shown_text.h"
 #include "standin/files/typed_value_json.h"
+#include "standin/model/kinds.h"
 #include "standin/model/model_access.h"
-#include "standin/objects/object_model.h"
 
 namespace standin {
 namespace {
@@ -27,8 +27,6 @@ template <class T, class Read>
 void Take(const JsonAt& at, std::string_view key, T& field, Read read) {
   if (std::optional<JsonAt> value = at.Optional(key)) field = read(*value);
 }
-
-Variant TypedValue(const JsonAt& at) { return ParseTypedValue(at); }
 
 // A thing value's name or text: plain text, or a BSTR in a typed form (by
 // its UTF-16 units, null, with an odd byte).
@@ -53,17 +51,19 @@ void ForEach(const JsonAt& at, Read read) {
 // The keys of the model's plain properties, then `others`: the fields that
 // its object in a file may have.
 template <class Model>
-std::vector<std::string_view> KeysOf(std::initializer_list<std::string_view> others) {
+std::vector<std::string_view> KeysOf(std::initializer_list<std::string_view> others,
+                                     std::span<const Property<Model>> rows = Model::Properties()) {
   std::vector<std::string_view> keys;
-  for (const Property<Model>& row : Model::Properties()) keys.push_back(row.key);
+  for (const Property<Model>& row : rows) keys.push_back(row.key);
   keys.insert(keys.end(), others.begin(), others.end());
   return keys;
 }
 
 // Sets each plain property of the model that the object has, in their order.
 template <class Model>
-void TakeProperties(const JsonAt& at, Model& model) {
-  for (const Property<Model>& row : Model::Properties()) {
+void TakeProperties(const JsonAt& at, Model& model,
+                    std::span<const Property<Model>> rows = Model::Properties()) {
+  for (const Property<Model>& row : rows) {
     const std::optional<JsonAt> value = at.Optional(row.key);
     if (!value) continue;
     std::visit(
@@ -74,6 +74,8 @@ void TakeProperties(const JsonAt& at, Model& model) {
             target = ParseTypedValue(*value);
           else if constexpr (std::is_same_v<T, Vec3>)
             target = Point(*value);
+          else if constexpr (std::is_same_v<T, std::int32_t>)
+            target = value->Int32();
           else if constexpr (std::is_same_v<typename T::value_type, double>)
             target = value->template Doubles<std::tuple_size_v<T>>();
           else
@@ -84,7 +86,7 @@ void TakeProperties(const JsonAt& at, Model& model) {
 }
 
 SurfaceVertex ParseSurfaceVertex(const JsonAt& at, const Sector& sector) {
-  at.ExpectObject({"vertex", "uv", "light", "rgb"});
+  at.ExpectObject(KeysOf<SurfaceVertex>({"vertex"}));
   SurfaceVertex v;
   const JsonAt vertex = at.Field("vertex");
   v.vertex = vertex.Int32();
@@ -92,15 +94,7 @@ SurfaceVertex ParseSurfaceVertex(const JsonAt& at, const Sector& sector) {
     vertex.Fail("vertex " + std::to_string(v.vertex) + " is not one of the sector's " +
                 std::to_string(sector.vertices.size()) + " vertices");
   }
-  if (std::optional<JsonAt> uv = at.Optional("uv")) {
-    const auto pair = uv->Doubles<2>();
-    v.u = pair[0], v.v = pair[1];
-  }
-  Take(at, "light", v.light, TypedValue);
-  if (std::optional<JsonAt> rgb = at.Optional("rgb")) {
-    const auto c = rgb->Doubles<3>();
-    v.r = c[0], v.g = c[1], v.b = c[2];
-  }
+  TakeProperties(at, v);
   return v;
 }
 
@@ -211,17 +205,12 @@ UndoGroup ParseUndoGroup(const JsonAt& at, const Level& level) {
 }
 
 EditorState ParseHost(const JsonAt& at, const Level& level) {
-  at.ExpectObject({"version", "map_mode", "current", "multi_selected", "undo", "keys_sent"});
+  at.ExpectObject(KeysOf<EditorState>({"current", "multi_selected", "undo", "keys_sent"}));
   EditorState state;
-  Take(at, "version", state.version, TypedValue);
-  Take(at, "map_mode", state.map_mode, TypedValue);
+  TakeProperties(at, state);
   if (std::optional<JsonAt> current = at.Optional("current")) {
-    current->ExpectObject({"sector", "surface", "thing", "light"});
-    auto index = [](const JsonAt& v) { return v.Int32(); };
-    Take(*current, "sector", state.cur_sector, index);
-    Take(*current, "surface", state.cur_surface, index);
-    Take(*current, "thing", state.cur_thing, index);
-    Take(*current, "light", state.cur_light, index);
+    current->ExpectObject(KeysOf<EditorState>({}, EditorState::Current()));
+    TakeProperties(*current, state, EditorState::Current());
   }
   if (std::optional<JsonAt> selected = at.Optional("multi_selected")) {
     selected->ExpectObject(
@@ -248,7 +237,8 @@ EditorState ParseHost(const JsonAt& at, const Level& level) {
 }
 
 // The object and member that an answer or a fault names.
-void ParseTarget(const JsonAt& at, std::string& object, std::string& member) {
+void ParseTarget(const JsonAt& at, MemberCheck has_member, std::string& object,
+                 std::string& member) {
   const JsonAt object_at = at.Field("object");
   object = object_at.Text();
   std::string kind;
@@ -258,14 +248,14 @@ void ParseTarget(const JsonAt& at, std::string& object, std::string& member) {
   }
   const JsonAt member_at = at.Field("member");
   member = member_at.Text();
-  if (!HasMember(kind, member))
+  if (has_member && !has_member(kind, member))
     member_at.Fail(kind + " has no member '" + QuotedStart(member) + "'");
 }
 
-Answer ParseAnswer(const JsonAt& at) {
+Answer ParseAnswer(const JsonAt& at, MemberCheck has_member) {
   at.ExpectObject({"object", "member", "value", "args"});
   Answer answer;
-  ParseTarget(at, answer.object, answer.member);
+  ParseTarget(at, has_member, answer.object, answer.member);
   answer.value = ParseTypedValue(at.Field("value"));
   if (std::optional<JsonAt> args = at.Optional("args")) {
     answer.args.emplace();
@@ -286,10 +276,10 @@ const char* FaultKindName(Fault::Kind kind) {
   return "";
 }
 
-Fault ParseFault(const JsonAt& at) {
+Fault ParseFault(const JsonAt& at, MemberCheck has_member) {
   at.ExpectObject({"object", "member", "call", "kind", "description", "status", "form"});
   Fault fault;
-  ParseTarget(at, fault.object, fault.member);
+  ParseTarget(at, has_member, fault.object, fault.member);
   if (std::optional<JsonAt> kind = at.Optional("kind")) {
     const std::string name = kind->Text();
     if (name == "exception")
@@ -431,30 +421,32 @@ std::vector<platform::ShownMessage> ParseMessages(const JsonAt& at) {
 
 // The scenario of the object at `at`, whose level holds `level`'s objects
 // and those of its own lists.
-Scenario ParseScenarioFields(const JsonAt& at, Level level) {
+Scenario ParseScenarioFields(const JsonAt& at, Level level, MemberCheck has_member) {
   Scenario scenario;
   scenario.level = std::move(level);
   if (std::optional<JsonAt> level_at = at.Optional("level")) ParseLevel(*level_at, scenario.level);
   if (std::optional<JsonAt> host = at.Optional("host"))
     scenario.state = ParseHost(*host, scenario.level);
   if (std::optional<JsonAt> answers = at.Optional("answers"))
-    ForEach(*answers, [&](const JsonAt& v) { scenario.answers.push_back(ParseAnswer(v)); });
+    ForEach(*answers,
+            [&](const JsonAt& v) { scenario.answers.push_back(ParseAnswer(v, has_member)); });
   if (std::optional<JsonAt> faults = at.Optional("faults"))
-    ForEach(*faults, [&](const JsonAt& v) { scenario.faults.push_back(ParseFault(v)); });
+    ForEach(*faults,
+            [&](const JsonAt& v) { scenario.faults.push_back(ParseFault(v, has_member)); });
   return scenario;
 }
 
-RunFile ParseRunFields(const json& document, StreamedLists streamed) {
+RunFile ParseRunFields(const json& document, StreamedLists streamed, MemberCheck has_member) {
   const JsonAt at(document, "");
   at.ExpectObject({"comment", "host", "level", "answers", "faults", "before", "trace", "lookups",
                    "declared_types", "messages", "exit_code", "reason"});
   if (std::optional<JsonAt> comment = at.Optional("comment")) comment->Text();
   RunFile file;
-  file.scenario = ParseScenarioFields(at, std::move(streamed.level));
+  file.scenario = ParseScenarioFields(at, std::move(streamed.level), has_member);
   // What only a result holds.
   if (std::optional<JsonAt> before = at.Optional("before")) {
     before->ExpectObject({"host", "level"});
-    file.before = ParseScenarioFields(*before, std::move(streamed.before_level));
+    file.before = ParseScenarioFields(*before, std::move(streamed.before_level), has_member);
   }
   file.trace_size = streamed.trace_size;
   if (std::optional<JsonAt> trace = at.Optional("trace")) {
@@ -496,21 +488,29 @@ void TakeStreamed(const std::string& pointer, const json& element, StreamedLists
 
 }  // namespace
 
-RunFile ParseRunFile(const json& document) { return ParseRunFields(document, {}); }
+RunFile ParseRunFile(const json& document, MemberCheck has_member) {
+  return ParseRunFields(document, {}, has_member);
+}
 
-Scenario ParseScenario(const json& document) { return ParseRunFile(document).scenario; }
+Scenario ParseScenario(const json& document, MemberCheck has_member) {
+  return ParseRunFile(document, has_member).scenario;
+}
 
-Scenario ParseScenario(const ordered_json& document) { return ParseScenario(json(document)); }
+Scenario ParseScenario(const ordered_json& document, MemberCheck has_member) {
+  return ParseScenario(json(document), has_member);
+}
 
-RunFile LoadRunFile(const std::string& path) {
+RunFile LoadRunFile(const std::string& path, MemberCheck has_member) {
   StreamedLists lists;
   const json rest = ReadJsonFile(
       path, kStreamedLists,
       [&](const std::string& pointer, json& element) { TakeStreamed(pointer, element, lists); });
-  return ParseRunFields(rest, std::move(lists));
+  return ParseRunFields(rest, std::move(lists), has_member);
 }
 
-Scenario LoadScenario(const std::string& path) { return LoadRunFile(path).scenario; }
+Scenario LoadScenario(const std::string& path, MemberCheck has_member) {
+  return LoadRunFile(path, has_member).scenario;
+}
 
 ordered_json ScenarioToJson(const Scenario& scenario) {
   ordered_json out;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/message_box.h"
+#include "standin/files/member_check.h"
 #include "standin/model/error.h"
 #include "standin/model/model.h"
 #include "standin/model/scenario.h"
@@ -36,13 +37,13 @@ struct RunFile {
 // Files are written with their fields in a fixed, readable order
 // (ordered_json converts to nlohmann::json where a caller wants that).
 // Each raises Error (BadInput) with the JSON pointer of what is wrong.
-RunFile ParseRunFile(const nlohmann::json& document);
-Scenario ParseScenario(const nlohmann::json& json);
-Scenario ParseScenario(const nlohmann::ordered_json& json);
+RunFile ParseRunFile(const nlohmann::json& document, MemberCheck has_member = nullptr);
+Scenario ParseScenario(const nlohmann::json& json, MemberCheck has_member = nullptr);
+Scenario ParseScenario(const nlohmann::ordered_json& json, MemberCheck has_member = nullptr);
 // Reading a file in one pass: the level's lists and the trace are read one
 // entry at a time, and only the model made of them is kept.
-RunFile LoadRunFile(const std::string& path);
-Scenario LoadScenario(const std::string& path);
+RunFile LoadRunFile(const std::string& path, MemberCheck has_member = nullptr);
+Scenario LoadScenario(const std::string& path, MemberCheck has_member = nullptr);
 nlohmann::ordered_json ScenarioToJson(const Scenario& scenario);
 
 nlohmann::ordered_json HostToJson(const EditorState& state);

@@ -21,10 +21,21 @@ using host::Variant;
 
 // One vertex reference of a surface with its per-position attributes.
 struct SurfaceVertex {
-  std::int32_t vertex = 0;          // index into the sector's vertices
-  double u = 0, v = 0;              // UV pair
+  std::int32_t vertex = 0;  // index into the sector's vertices
+  std::array<double, 2> uv{};
   Variant light = std::int32_t{0};  // GetVertexLight answers with this value
-  double r = 0, g = 0, b = 0;       // RGB triple
+  std::array<double, 3> rgb{};
+
+  // The attributes, each read and written by a pair of the surface's
+  // methods that take the position first: GetVertexUV(position, u, v).
+  static std::span<const Property<SurfaceVertex>> Properties() {
+    static const Property<SurfaceVertex> rows[] = {
+        {"UV", "GetVertexUV", "SetVertexUV", "uv", &SurfaceVertex::uv},
+        {"light", "GetVertexLight", "SetVertexLight", "light", &SurfaceVertex::light, Copy::ToInt},
+        {"RGB", "GetVertexRGB", "SetVertexRGB", "rgb", &SurfaceVertex::rgb},
+    };
+    return rows;
+  }
 };
 
 struct Surface {
@@ -148,6 +159,27 @@ struct EditorState {
   std::array<std::vector<std::int32_t>, kSelectionKinds> multi_selected;
   std::vector<UndoGroup> undo;
   std::vector<std::pair<std::int32_t, std::int32_t>> keys_sent;
+
+  // The state that the App's property members hold.
+  static std::span<const Property<EditorState>> Properties() {
+    static const Property<EditorState> rows[] = {
+        {"version", "Version", "", "version", &EditorState::version, Copy::Same, ""},
+        {"map mode", "MapMode", "", "map_mode", &EditorState::map_mode, Copy::Same, "i"},
+    };
+    return rows;
+  }
+  // The current objects, each an index, under "current" in the files. The
+  // current surface has no property member: GetCurSF hands it out with its
+  // sector and SetCurSF sets both.
+  static std::span<const Property<EditorState>> Current() {
+    static const Property<EditorState> rows[] = {
+        {"sector", "CurSC", "", "sector", &EditorState::cur_sector, Copy::Same, ""},
+        {"surface", "", "", "surface", &EditorState::cur_surface, Copy::Same, ""},
+        {"thing", "CurTH", "", "thing", &EditorState::cur_thing, Copy::Same, "I"},
+        {"light", "CurLT", "", "light", &EditorState::cur_light, Copy::Same, ""},
+    };
+    return rows;
+  }
 };
 
 }  // namespace standin

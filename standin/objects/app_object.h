@@ -16,7 +16,10 @@ class AppObject final : public MemberTable<AppObject> {
   static std::span<const Member<AppObject>> Members();
 
   EditorState& state() const { return host_state().scenario.state; }
+  EditorState& model() const { return state(); }
   Level& level() const { return host_state().scenario.level; }
+  // A current object written must be an object of the level.
+  void CheckIndex(std::int32_t EditorState::*field, std::int32_t index);
 };
 
 }  // namespace standin

@@ -140,13 +140,6 @@ class MemberTable : public HostObject {
   }
 };
 
-// A property of any type, kept exactly as written.
-template <class Object, class Model>
-Member<Object> AnyProperty(std::string_view name, Variant Model::*field) {
-  return {name, Shape::Property, "v", [field](Object& o, Arguments&) { return o.model().*field; },
-          [field](Object& o, Arguments& a) { o.model().*field = a.Value(0); }};
-}
-
 // GetTint(ref r, ref g, ref b) and the like: the values that `read` gives,
 // written into the caller's variables.
 template <class Object, class Read>
@@ -174,29 +167,53 @@ Member<Object> Setter(std::string_view name, Write write) {
           }};
 }
 
-// The members of one plain property (standin/model/property.h): a property
-// member for a value of any type, else a Get/Set pair of methods.
+// An object whose written indices must name something (the App's current
+// thing must be a thing of the level) checks them before they are kept.
 template <class Object, class Model>
-void AddPropertyMembers(const Property<Model>& row, std::vector<Member<Object>>& members) {
+concept ChecksIndices = requires(Object& o, std::int32_t Model::*field, std::int32_t index) {
+  o.CheckIndex(field, index);
+};
+
+// The members of one plain property (standin/model/property.h) of the
+// model that `of` gives for an object: a property member for a value of
+// any type or an index, written as the row says, else a Get/Set pair of
+// methods.
+template <class Object, class Model, class Of>
+void AddPropertyMembers(const Property<Model>& row, Of of, std::vector<Member<Object>>& members) {
   std::visit(
       [&](auto field) {
         using T = std::remove_reference_t<decltype(std::declval<Model&>().*field)>;
-        if constexpr (std::is_same_v<T, Variant>) {
-          members.push_back(AnyProperty<Object>(row.member, field));
+        if constexpr (std::is_same_v<T, Variant> || std::is_same_v<T, std::int32_t>) {
+          Member<Object> m{row.member, Shape::Property, row.write,
+                           [of, field](Object& o, Arguments&) { return Variant(of(o).*field); }};
+          if (!row.write.empty()) {
+            m.put = [of, field, any = row.write == "v"](Object& o, Arguments& a) {
+              if constexpr (std::is_same_v<T, Variant>) {
+                of(o).*field = any ? a.Value(0) : Variant(a.Int(0));
+              } else {
+                const std::int32_t index = a.Int(0);
+                if constexpr (ChecksIndices<Object, Model>) o.CheckIndex(field, index);
+                of(o).*field = index;
+              }
+            };
+          }
+          members.push_back(std::move(m));
         } else if constexpr (std::is_same_v<T, Vec3>) {
-          members.push_back({row.member, Shape::Method, "DDD", [field](Object& o, Arguments& a) {
-                               a.Out(0, o.model().*field);
-                               return Variant();
-                             }});
-          members.push_back({row.setter, Shape::Method, "DDD", [field](Object& o, Arguments& a) {
-                               o.model().*field = a.Point(0);
-                               return Variant();
-                             }});
+          members.push_back(
+              {row.member, Shape::Method, "DDD", [of, field](Object& o, Arguments& a) {
+                 a.Out(0, of(o).*field);
+                 return Variant();
+               }});
+          members.push_back(
+              {row.setter, Shape::Method, "DDD", [of, field](Object& o, Arguments& a) {
+                 of(o).*field = a.Point(0);
+                 return Variant();
+               }});
         } else {
           members.push_back(
-              Getter<Object>(row.member, [field](Object& o) { return o.model().*field; }));
+              Getter<Object>(row.member, [of, field](Object& o) { return of(o).*field; }));
           members.push_back(Setter<Object, typename T::value_type, std::tuple_size_v<T>>(
-              row.setter, [field](Object& o, const auto& v) { o.model().*field = v; }));
+              row.setter, [of, field](Object& o, const auto& v) { of(o).*field = v; }));
         }
       },
       row.field);
@@ -208,7 +225,9 @@ template <class Object>
 std::vector<Member<Object>> WithProperties(std::vector<Member<Object>> others) {
   using Model = std::remove_reference_t<decltype(std::declval<Object&>().model())>;
   std::vector<Member<Object>> members;
-  for (const Property<Model>& row : Model::Properties()) AddPropertyMembers(row, members);
+  for (const Property<Model>& row : Model::Properties())
+    AddPropertyMembers(
+        row, [](Object& o) -> Model& { return o.model(); }, members);
   for (Member<Object>& m : others) members.push_back(std::move(m));
   return members;
 }

@@ -1,20 +1,13 @@
-// The kinds of the stand-in host's objects and their members, as scenario
+// The members of each kind of the stand-in host's objects, as scenario
 // files name them in answers and faults.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 namespace standin {
 
+// Whether an object of `kind` ("Sector") has a member of that name: one of
+// its member table. False for a kind that is none of the host's.
 bool HasMember(std::string_view kind, std::string_view member);
-
-// The kinds' names as a list for messages: "App, Level, Sector, ...".
-std::string ObjectKindNames();
-
-// A selector names every object of a kind ("Sector") or one object by its
-// label ("Sector[2]", "Surface[2,0]", "Thing[1]", "Light[0]"). Returns false
-// for anything else; otherwise sets `kind`.
-bool ParseObjectSelector(std::string_view selector, std::string& kind);
 
 }  // namespace standin

@@ -8,12 +8,15 @@
 #include <optional>
 #include <set>
 #include <string_view>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "host/status.h"
 #include "platform/ascii_case.h"
 #include "platform/error.h"
 #include "standin/files/typed_value_json.h"
+#include "standin/model/kinds.h"
 #include "standin/model/model_access.h"
 #include "standin/objects/host_object.h"
 #include "standin/objects/object_model.h"
@@ -161,6 +164,8 @@ class Derivation {
   void TakeLevel(const RecordedCall& call);
   void TakeSector(const RecordedCall& call, std::int32_t i);
   void TakeSurface(const RecordedCall& call, std::int32_t s, std::int32_t f);
+  void TakeVertexAttribute(const RecordedCall& call, const Property<SurfaceVertex>& row,
+                           std::int32_t s, std::int32_t f, std::int32_t position);
   void TakeThing(const RecordedCall& call, std::int32_t i);
   void TakeLight(const RecordedCall& call, std::int32_t i);
   // Whether this is the first read of the member on the object.
@@ -237,10 +242,10 @@ bool Reals(const RecordedCall& call, std::size_t first, std::array<double, N>& o
 }
 
 template <std::size_t N>
-bool Ints(const RecordedCall& call, std::array<std::int32_t, N>& out) {
-  if (call.out.size() < N) return false;
+bool Ints(const RecordedCall& call, std::size_t first, std::array<std::int32_t, N>& out) {
+  if (call.out.size() < first + N) return false;
   for (std::size_t i = 0; i < N; ++i) {
-    std::optional<std::int32_t> v = IntOf(call.out[i]);
+    std::optional<std::int32_t> v = IntOf(call.out[first + i]);
     if (!v) return false;
     out[i] = *v;
   }
@@ -282,15 +287,27 @@ void Derivation::Take(const RecordedCall& call) {
   TakeLight(call, i);
 }
 
+// The App's property members that hold the editor's state.
+const std::vector<Property<EditorState>>& StateRows() {
+  static const std::vector<Property<EditorState>> rows = [] {
+    std::vector<Property<EditorState>> rows;
+    for (auto table : {EditorState::Properties(), EditorState::Current()})
+      for (const Property<EditorState>& row : table)
+        if (!row.member.empty()) rows.push_back(row);
+    return rows;
+  }();
+  return rows;
+}
+
 void Derivation::TakeApp(const RecordedCall& call) {
   EditorState& state = s_.state;
   // A field of the editor is told by its first read, unless the run set it
   // before.
-  auto first = [&](const char* field) { return host_read_.insert(field).second; };
+  auto first = [&](std::string_view field) { return host_read_.emplace(field).second; };
   const bool failed = !call.error.empty();
   if (call.form == host::CallForm::Write) {
-    if (Named(call, "MapMode")) first("map_mode");
-    if (Named(call, "CurTH")) first("thing");
+    for (const Property<EditorState>& row : StateRows())
+      if (!row.write.empty() && Named(call, row.member)) first(row.key);
     return;
   }
   if (Named(call, "SetCurSF")) {
@@ -307,7 +324,7 @@ void Derivation::TakeApp(const RecordedCall& call) {
     std::array<std::int32_t, 2> current;
     if (failed) {
       state.cur_sector = -1;  // nothing current; the check adds the host's own words
-    } else if (Ints(call, current)) {
+    } else if (Ints(call, 0, current)) {
       state.cur_sector = current[0], state.cur_surface = current[1];
       if (IsIndex(current[0]) && IsIndex(current[1]) && !sectors_.created.contains(current[0]))
         SurfaceFor(current[0], current[1]);
@@ -315,20 +332,22 @@ void Derivation::TakeApp(const RecordedCall& call) {
     return;
   }
   if (failed) return;
-  if (Named(call, "Version")) {
-    if (first("version")) Keep(state.version, call.result.value);
-  } else if (Named(call, "MapMode")) {
-    if (first("map_mode")) Keep(state.map_mode, call.result.value);
-  } else if (Named(call, "CurSC")) {
-    if (std::optional<std::int32_t> v = IntOf(call.result); v && first("sector"))
-      state.cur_sector = *v;
-  } else if (Named(call, "CurTH")) {
-    if (std::optional<std::int32_t> v = IntOf(call.result); v && first("thing"))
-      state.cur_thing = *v;
-  } else if (Named(call, "CurLT")) {
-    if (std::optional<std::int32_t> v = IntOf(call.result); v && first("light"))
-      state.cur_light = *v;
-  } else if (Named(call, "NMultiSelected")) {
+  for (const Property<EditorState>& row : StateRows()) {
+    if (!Named(call, row.member)) continue;
+    std::visit(
+        [&](auto field) {
+          using T = std::remove_reference_t<decltype(state.*field)>;
+          if constexpr (std::is_same_v<T, Variant>) {
+            if (first(row.key)) Keep(state.*field, call.result.value);
+          } else if constexpr (std::is_same_v<T, std::int32_t>) {
+            if (std::optional<std::int32_t> v = IntOf(call.result); v && first(row.key))
+              state.*field = *v;
+          }
+        },
+        row.field);
+    return;
+  }
+  if (Named(call, "NMultiSelected")) {
     const std::optional<std::int32_t> k = FirstArgument(call);
     const std::optional<std::int32_t> n = CountOf(call.result);
     if (!k || *k < 0 || *k >= kSelectionKinds || !n || selection_told_[*k]) return;
@@ -417,9 +436,9 @@ void Derivation::TakeSurface(const RecordedCall& call, std::int32_t s, std::int3
   const std::optional<std::int32_t> position = FirstArgument(call);
   const bool at = position && *position >= 0;
   if (Named(call, "GetFlags")) {
-    Ints(call, surface.flags);
+    Ints(call, 0, surface.flags);
   } else if (Named(call, "GetGeoLightTex")) {
-    Ints(call, surface.geo_light_tex);
+    Ints(call, 0, surface.geo_light_tex);
   } else if (Named(call, "Material")) {
     Keep(surface.material, result);
   } else if (Named(call, "ExtraLight")) {
@@ -435,21 +454,36 @@ void Derivation::TakeSurface(const RecordedCall& call, std::int32_t s, std::int3
   } else if (at && Named(call, "GetVertex")) {
     if (std::optional<std::int32_t> v = IndexOf(call.result))
       ReferenceFor(s, f, *position).vertex = *v;
-  } else if (at && Named(call, "GetVertexUV")) {
-    std::array<double, 2> uv;
-    if (Reals(call, 1, uv)) {
-      SurfaceVertex& ref = ReferenceFor(s, f, *position);
-      ref.u = uv[0], ref.v = uv[1];
-    }
-  } else if (at && Named(call, "GetVertexLight")) {
-    Keep(ReferenceFor(s, f, *position).light, result);
-  } else if (at && Named(call, "GetVertexRGB")) {
-    std::array<double, 3> rgb;
-    if (Reals(call, 1, rgb)) {
-      SurfaceVertex& ref = ReferenceFor(s, f, *position);
-      ref.r = rgb[0], ref.g = rgb[1], ref.b = rgb[2];
-    }
+  } else if (at) {
+    for (const Property<SurfaceVertex>& row : SurfaceVertex::Properties())
+      if (Named(call, row.member)) TakeVertexAttribute(call, row, s, f, *position);
   }
+}
+
+void Derivation::TakeVertexAttribute(const RecordedCall& call, const Property<SurfaceVertex>& row,
+                                     std::int32_t s, std::int32_t f, std::int32_t position) {
+  std::visit(
+      [&](auto field) {
+        using T = std::remove_reference_t<decltype(std::declval<SurfaceVertex&>().*field)>;
+        if constexpr (std::is_same_v<T, Variant>) {
+          Keep(ReferenceFor(s, f, position).*field, call.result.value);
+        } else if constexpr (std::is_same_v<T, std::int32_t>) {
+          if (std::optional<std::int32_t> v = IntOf(call.result))
+            ReferenceFor(s, f, position).*field = *v;
+        } else {
+          // The numbers follow the position; a reference is held only once they are read.
+          T values;
+          bool read;
+          if constexpr (std::is_same_v<T, Vec3>)
+            read = Point(call, 1, values);
+          else if constexpr (std::is_same_v<typename T::value_type, double>)
+            read = Reals(call, 1, values);
+          else
+            read = Ints(call, 1, values);
+          if (read) ReferenceFor(s, f, position).*field = values;
+        }
+      },
+      row.field);
 }
 
 void Derivation::TakeThing(const RecordedCall& call, std::int32_t i) {

@@ -22,12 +22,14 @@ RunRecord RunRecordOf(RunFile file, std::string name) {
   return run;
 }
 
-RunRecord RunRecordFromJson(const nlohmann::json& document, std::string name) {
-  return RunRecordOf(ParseRunFile(document), std::move(name));
+RunRecord RunRecordFromJson(const nlohmann::json& document, std::string name,
+                            MemberCheck has_member) {
+  return RunRecordOf(ParseRunFile(document, has_member), std::move(name));
 }
 
-RunRecord LoadRunRecord(const std::string& path) {
-  return RunRecordOf(LoadRunFile(path), std::filesystem::path(path).filename().string());
+RunRecord LoadRunRecord(const std::string& path, MemberCheck has_member) {
+  return RunRecordOf(LoadRunFile(path, has_member),
+                     std::filesystem::path(path).filename().string());
 }
 
 }  // namespace standin::render

@@ -29,8 +29,9 @@ struct RunRecord {
 
 RunRecord RunRecordOf(RunFile file, std::string name);
 // Raises Error (BadInput) for a file that cannot be read or is no scenario or
-// result file.
-RunRecord LoadRunRecord(const std::string& path);
-RunRecord RunRecordFromJson(const nlohmann::json& document, std::string name);
+// result file. `has_member`: which members its answers and faults may name.
+RunRecord LoadRunRecord(const std::string& path, MemberCheck has_member = nullptr);
+RunRecord RunRecordFromJson(const nlohmann::json& document, std::string name,
+                            MemberCheck has_member = nullptr);
 
 }  // namespace standin::render

@@ -71,6 +71,15 @@ void SameNumbers(Faults& faults, const std::string& what, const Array& source, c
   faults.Same(what, source, copy, ShowNumbers(source), ShowNumbers(copy));
 }
 
+// A value as a copy receives it through a 32-bit integer.
+std::string AsInt(const Variant& value) {
+  try {
+    return std::to_string(host::ToInt(value));
+  } catch (const std::exception& e) {
+    return std::string("no integer (") + e.what() + ")";
+  }
+}
+
 // Each plain property of the copy against the source's, by its copy rule,
 // `where` (with a space) before its name.
 template <class Model>
@@ -84,7 +93,14 @@ void CheckProperties(Faults& faults, const std::string& where, const Model& sour
           const auto& to = copy.*field;
           using T = std::remove_cvref_t<decltype(from)>;
           if constexpr (std::is_same_v<T, Variant>) {
-            faults.Same(what, from, to);
+            if (row.copy == Copy::ToInt) {
+              const std::string source_int = AsInt(from), copy_int = AsInt(to);
+              faults.Same(what, source_int, copy_int, source_int, copy_int);
+            } else {
+              faults.Same(what, from, to);
+            }
+          } else if constexpr (std::is_same_v<T, std::int32_t>) {
+            faults.Same(what, from, to, std::to_string(from), std::to_string(to));
           } else if constexpr (std::is_same_v<T, Vec3>) {
             if (row.copy == Copy::Reflected)
               faults.Reflected(what, from, to);
@@ -102,15 +118,6 @@ void CheckProperties(Faults& faults, const std::string& where, const Model& sour
 bool SameDirection(const Vec3& a, const Vec3& b) {
   return std::abs(a.x - b.x) <= kDirection && std::abs(a.y - b.y) <= kDirection &&
          std::abs(a.z - b.z) <= kDirection;
-}
-
-// A vertex light as the copy receives it: through a 32-bit integer.
-std::string LightAsInt(const Variant& light) {
-  try {
-    return std::to_string(host::ToInt(light));
-  } catch (const std::exception& e) {
-    return std::string("no integer (") + e.what() + ")";
-  }
 }
 
 void CheckSurface(Faults& faults, const std::string& where, const Surface& source,
@@ -132,11 +139,7 @@ void CheckSurface(Faults& faults, const std::string& where, const Surface& sourc
       faults.Add(at + " names vertex " + std::to_string(c.vertex) + ", reversed it is vertex " +
                  std::to_string(reversed));
     }
-    SameNumbers(faults, at + " UV", std::array{s.u, s.v}, std::array{c.u, c.v});
-    SameNumbers(faults, at + " RGB", std::array{s.r, s.g, s.b}, std::array{c.r, c.g, c.b});
-    const std::string source_light = LightAsInt(s.light);
-    const std::string copy_light = LightAsInt(c.light);
-    faults.Same(at + " light", source_light, copy_light, source_light, copy_light);
+    CheckProperties(faults, at + " ", s, c);
   }
 }
 

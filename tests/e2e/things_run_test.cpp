@@ -19,12 +19,13 @@
 #include "standin/model/model.h"
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
+#include "tests/support/levels.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using plugin_test::Values;
 using test_support::ReadFile;
-using Values = std::vector<std::pair<std::string, std::string>>;
 
 struct RunOutcome {
   int status = -1;             // of vokstandin
@@ -63,30 +64,17 @@ class ThingsRunTest : public ::testing::Test {
   test_support::TempDir dir_{"things-run"};
 };
 
-standin::Thing MakeThing(standin::Vec3 position, Values values) {
-  standin::Thing thing;
-  thing.template_name = std::string("lift_platform");
-  thing.position = position;
-  thing.orient = {0, 45, 0};
-  thing.layer = std::int32_t{1};
-  thing.values = std::move(values);
-  return thing;
+// A thing at `position` facing {0, 45, 0}, with these values.
+standin::Thing ThingAt(standin::Vec3 position, Values values) {
+  return plugin_test::MakeThing(position, {0, 45, 0}, std::move(values));
 }
 
-// A level whose sector 0, surface 0 lies in the plane x = 2 (normal 1, 0, 0),
-// current, so that a point at x mirrors to 4 - x.
+// A level whose current surface lies in the plane x = 2 (normal 1, 0, 0), so
+// that a point at x mirrors to 4 - x, in a host of the oldest version that
+// the plug-in accepts.
 standin::Scenario PlaneScenario() {
-  standin::Scenario scenario;
+  standin::Scenario scenario = plugin_test::PlaneScenario({2, 0, 0}, {1, 0, 0});
   scenario.state.version = 0.85;
-  standin::Sector sector;
-  sector.vertices = {{2, 0, 0}, {2, 1, 0}, {2, 0, 1}, {1, 0, 0}};
-  standin::Surface wall;
-  wall.stored_normal = standin::Vec3{1, 0, 0};
-  for (std::int32_t v : {0, 1, 2}) wall.vertices.push_back({.vertex = v});
-  sector.surfaces.push_back(wall);
-  scenario.level.sectors.push_back(sector);
-  scenario.state.cur_sector = 0;
-  scenario.state.cur_surface = 0;
   return scenario;
 }
 
@@ -94,9 +82,9 @@ TEST_F(ThingsRunTest, MirrorsTheMultiSelectedThingsWithTheirFrameValues) {
   standin::Scenario scenario = PlaneScenario();
   scenario.state.map_mode = std::int32_t{1};  // Surface: a plain multi-selection run
   scenario.level.things = {
-      MakeThing({5, 1, 0}, {{"Frame", "(3/0/1:0/90/0)"}, {"name", "door"}}),
-      MakeThing({-1, 2, 3}, {{"FRAME", "path(6.5/1/1:x)"}, {"frame1", "(6.5/1/1:x)"}}),
-      MakeThing({9, 9, 9}, {}),
+      ThingAt({5, 1, 0}, {{"Frame", "(3/0/1:0/90/0)"}, {"name", "door"}}),
+      ThingAt({-1, 2, 3}, {{"FRAME", "path(6.5/1/1:x)"}, {"frame1", "(6.5/1/1:x)"}}),
+      ThingAt({9, 9, 9}, {}),
   };
   scenario.state.multi_selected[3] = {1, 0};
 
@@ -116,7 +104,7 @@ TEST_F(ThingsRunTest, MirrorsTheMultiSelectedThingsWithTheirFrameValues) {
   EXPECT_EQ(things[4].values, (Values{{"Frame", "(1/0/1:0/90/0)"}, {"name", "door"}}));
   for (const standin::Thing* copy : {&things[3], &things[4]}) {
     EXPECT_EQ(copy->orient, (standin::Vec3{0, 45, 0}));
-    EXPECT_EQ(copy->template_name, host::Variant("lift_platform"));
+    EXPECT_EQ(copy->template_name, host::Variant("walkplayer"));
   }
   // The last copy is current; both are in the undo group; the selection is
   // cleared.
@@ -132,8 +120,8 @@ TEST_F(ThingsRunTest, MirrorsTheMultiSelectedThingsWithTheirFrameValues) {
 TEST_F(ThingsRunTest, ABadFrameFieldOfTheCurrentThingEndsWithTheReport) {
   standin::Scenario scenario = PlaneScenario();
   scenario.state.map_mode = std::int32_t{3};  // Thing, nothing multi-selected
-  scenario.level.things = {MakeThing({0, 0, 0}, {}),
-                           MakeThing({3, 0, 0}, {{"a", "1"}, {"Frame", "(1/2/zz:)"}})};
+  scenario.level.things = {ThingAt({0, 0, 0}, {}),
+                           ThingAt({3, 0, 0}, {{"a", "1"}, {"Frame", "(1/2/zz:)"}})};
   scenario.state.cur_thing = 1;
 
   const RunOutcome run = RunTwinfold(scenario);
@@ -170,7 +158,7 @@ TEST_F(ThingsRunTest, AFrameFieldWithTheUsersDecimalCommaIsMirrored) {
 
   standin::Scenario scenario = PlaneScenario();
   scenario.state.map_mode = std::int32_t{3};  // Thing, nothing multi-selected
-  scenario.level.things = {MakeThing({3, 0, 0}, {{"frame", "(15,5/4/0:0/90/0)"}})};
+  scenario.level.things = {ThingAt({3, 0, 0}, {{"frame", "(15,5/4/0:0/90/0)"}})};
   scenario.state.cur_thing = 0;
 
   const RunOutcome run =

@@ -23,8 +23,8 @@
 #include "host/dispatch.h"
 #include "platform/error.h"
 #include "standin/model/scenario.h"
-#include "tests/plugin/levels.h"
 #include "tests/render/in_process_run.h"
+#include "tests/support/levels.h"
 
 namespace faults_test {
 namespace {

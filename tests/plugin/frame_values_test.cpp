@@ -5,18 +5,19 @@
 #include <vector>
 
 #include "platform/number_text.h"
-#include "tests/plugin/thing_host.h"
+#include "tests/support/levels.h"
+#include "tests/support/plugin_fixture.h"
 
-namespace things_test {
+namespace plugin_test {
 namespace {
 
 // The plane x = 0 of the fixture negates x and keeps y and z.
-class FrameValuesTest : public ThingHostTest {
+class FrameValuesTest : public StandinTest {
  protected:
   // Mirrors a thing that carries `values`; returns the copy's values.
   Values MirrorWith(const Values& values) {
-    scenario.level.things = {MakeThing({4, 1, 0}, {0, 90, 0}, values)};
-    Connect();
+    Start(ThingScenario({MakeThing({4, 1, 0}, {0, 90, 0}, values)}));
+    Connect(kThingPlane);
     MirrorThing(0);
     EXPECT_EQ(level().things.size(), 2u);
     return level().things.back().values;
@@ -120,4 +121,4 @@ TEST_F(FrameValuesTest, CopiesAFrameTextThatLacksADelimiterAsItWas) {
 }
 
 }  // namespace
-}  // namespace things_test
+}  // namespace plugin_test

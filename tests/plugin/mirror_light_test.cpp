@@ -8,8 +8,8 @@
 #include "platform/error.h"
 #include "plugin/vok_plugins.h"
 #include "tests/host/variant_printer.h"
-#include "tests/plugin/levels.h"
-#include "tests/plugin/standin_fixture.h"
+#include "tests/support/levels.h"
+#include "tests/support/plugin_fixture.h"
 
 namespace plugin_test {
 namespace {
@@ -28,8 +28,7 @@ class MirrorLightTest : public StandinTest {
     scenario.level.lights.push_back(MakeLight({7, 7, 7}));
     scenario.level.lights.push_back(source);
     Start(scenario);
-    Connect();
-    MirrorPlane = {{point.x, point.y, point.z}, {normal.x, normal.y, normal.z}};
+    Connect({{point.x, point.y, point.z}, {normal.x, normal.y, normal.z}});
     MirrorLight(1);
   }
 };
@@ -147,8 +146,7 @@ TEST_F(MirrorLightTest, FailureKeepsTheLightCreated) {
   scenario.level.lights.push_back(MakeLight({4, 1, 0}));
   scenario.faults.push_back({"Light", "SetRGB", 1, standin::Fault::Kind::Exception, "No."});
   Start(scenario);
-  Connect();
-  MirrorPlane = {{0, 0, 0}, {1, 0, 0}};
+  Connect({{0, 0, 0}, {1, 0, 0}});
   EXPECT_THROW(MirrorLight(0), platform::EOleException);
   ASSERT_EQ(level().lights.size(), 2u);
   EXPECT_EQ(level().lights[1].position, (Vec3{-4, 1, 0}));

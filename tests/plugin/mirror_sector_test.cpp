@@ -12,8 +12,8 @@
 #include "plugin/vok_plugins.h"
 #include "standin/model/newell_normal.h"
 #include "tests/host/variant_printer.h"
-#include "tests/plugin/levels.h"
-#include "tests/plugin/standin_fixture.h"
+#include "tests/support/levels.h"
+#include "tests/support/plugin_fixture.h"
 
 namespace plugin_test {
 namespace {
@@ -32,8 +32,7 @@ class MirrorSectorTest : public StandinTest {
     standin::Scenario scenario = PlaneScenario({0, 0, 0}, {1, 0, 0});
     scenario.level.sectors.push_back(source);
     Start(scenario);
-    Connect();
-    MirrorPlane = {{0, 0, 0}, {1, 0, 0}};
+    Connect({{0, 0, 0}, {1, 0, 0}});
     MirrorSector(1);
   }
 };
@@ -71,11 +70,14 @@ TEST_F(MirrorSectorTest, MakesTheHostCallsInOrder) {
         {"Surface[1,0]", CallForm::Call, "GetVertex", {reference}},
         {"Surface[2,0]", CallForm::CallNoResult, "InsertVertex", {i, Ref(reference)}},
         {"Surface[1,0]", CallForm::CallNoResult, "GetVertexUV", {i, Out(), Out()}},
-        {"Surface[2,0]", CallForm::CallNoResult, "SetVertexUV", {i, Ref(p.u), Ref(p.v)}},
+        {"Surface[2,0]", CallForm::CallNoResult, "SetVertexUV", {i, Ref(p.uv[0]), Ref(p.uv[1])}},
         {"Surface[1,0]", CallForm::Call, "GetVertexLight", {i}},
         {"Surface[2,0]", CallForm::CallNoResult, "SetVertexLight", {i, Ref(p.light)}},
         {"Surface[1,0]", CallForm::CallNoResult, "GetVertexRGB", {i, Out(), Out(), Out()}},
-        {"Surface[2,0]", CallForm::CallNoResult, "SetVertexRGB", {i, Ref(p.r), Ref(p.g), Ref(p.b)}},
+        {"Surface[2,0]",
+         CallForm::CallNoResult,
+         "SetVertexRGB",
+         {i, Ref(p.rgb[0]), Ref(p.rgb[1]), Ref(p.rgb[2])}},
     };
   };
   std::vector<Expected> calls = {
@@ -217,12 +219,9 @@ TEST_F(MirrorSectorTest, ReversesReferencesButKeepsAttributesInPlace) {
   for (std::size_t i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(to[i].vertex, from[3 - i].vertex);
-    EXPECT_EQ(to[i].u, from[i].u);
-    EXPECT_EQ(to[i].v, from[i].v);
+    EXPECT_EQ(to[i].uv, from[i].uv);
     EXPECT_EQ(to[i].light, from[i].light);
-    EXPECT_EQ(to[i].r, from[i].r);
-    EXPECT_EQ(to[i].g, from[i].g);
-    EXPECT_EQ(to[i].b, from[i].b);
+    EXPECT_EQ(to[i].rgb, from[i].rgb);
   }
 }
 
@@ -238,12 +237,12 @@ TEST_F(MirrorSectorTest, AnOutputLeftUnwrittenKeepsTheValueOfTheCallBefore) {
   scenario.answers = {
       {"Sector[1]", "GetVertex", Variant(), std::vector<Variant>{1, -1.0, 2.0, 3.0}},
       {"Surface[1,0]", "GetVertexUV", Variant(),
-       std::vector<Variant>{1, source.surfaces[0].vertices[0].u, source.surfaces[0].vertices[0].v}},
+       std::vector<Variant>{1, source.surfaces[0].vertices[0].uv[0],
+                            source.surfaces[0].vertices[0].uv[1]}},
       {"Surface[1,1]", "GetFlags", Variant(), std::vector<Variant>{1, 2, 3}},
   };
   Start(scenario);
-  Connect();
-  MirrorPlane = {{0, 0, 0}, {1, 0, 0}};
+  Connect({{0, 0, 0}, {1, 0, 0}});
   MirrorSector(1);
 
   const standin::Sector& copy = level().sectors.at(2);
@@ -251,8 +250,7 @@ TEST_F(MirrorSectorTest, AnOutputLeftUnwrittenKeepsTheValueOfTheCallBefore) {
   // back reflected again.
   EXPECT_EQ(copy.vertices, (std::vector<Vec3>{{-1, 2, 3}, {1, 2, 3}}));
   ASSERT_EQ(copy.surfaces.size(), 2u);
-  EXPECT_EQ(copy.surfaces[0].vertices.at(1).u, source.surfaces[0].vertices[0].u);
-  EXPECT_EQ(copy.surfaces[0].vertices.at(1).v, source.surfaces[0].vertices[0].v);
+  EXPECT_EQ(copy.surfaces[0].vertices.at(1).uv, source.surfaces[0].vertices[0].uv);
   EXPECT_EQ(copy.surfaces[1].flags, source.surfaces[0].flags);
 }
 
@@ -353,8 +351,7 @@ TEST_F(MirrorSectorTest, FailureInsideASurfaceKeepsWhatWasCopied) {
   scenario.faults.push_back(
       {"Surface", "InsertVertex", 5, standin::Fault::Kind::Exception, "Vertex refused."});
   Start(scenario);
-  Connect();
-  MirrorPlane = {{0, 0, 0}, {1, 0, 0}};
+  Connect({{0, 0, 0}, {1, 0, 0}});
 
   try {
     MirrorSector(1);
@@ -371,7 +368,7 @@ TEST_F(MirrorSectorTest, FailureInsideASurfaceKeepsWhatWasCopied) {
   EXPECT_EQ(copy.surfaces[0].vertices.size(), 3u);
   ASSERT_EQ(copy.surfaces[1].vertices.size(), 1u);
   EXPECT_EQ(copy.surfaces[1].vertices[0].vertex, 3);
-  EXPECT_EQ(copy.surfaces[1].vertices[0].u, source.surfaces[1].vertices[0].u);
+  EXPECT_EQ(copy.surfaces[1].vertices[0].uv, source.surfaces[1].vertices[0].uv);
   EXPECT_EQ(copy.surfaces[1].flags, source.surfaces[1].flags);
   EXPECT_EQ(
       TraceLines(trace()).back(),

@@ -5,17 +5,17 @@
 
 #include <algorithm>
 #include <deque>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "harness/fake_object.h"
 #include "host/auto_object.h"
 #include "host/dispatch.h"
 #include "platform/error.h"
 #include "plugin/vok_plugins.h"
-#include "tests/plugin/levels.h"
-#include "tests/plugin/standin_fixture.h"
+#include "tests/support/levels.h"
+#include "tests/support/plugin_fixture.h"
 
 namespace plugin_test {
 namespace {
@@ -231,37 +231,6 @@ TEST_F(MirrorSelectionTest, ReadsEachSelectedIndexJustBeforeItsCopy) {
   EXPECT_EQ(level().lights[5].position.x, -2);
 }
 
-// An application object whose NMultiSelected answers from a script, one
-// reading after the other, and passes every other call on to the host.
-class ScriptedCounts : public host::Dispatch {
- public:
-  ScriptedCounts(host::ObjectRef app, std::map<std::int32_t, std::deque<Variant>> readings)
-      : app_(std::move(app)), readings_(std::move(readings)) {}
-
-  bool Lookup(std::string_view name, host::MemberId& id) override {
-    if (!app_->Lookup(name, id)) return false;
-    if (name == "NMultiSelected") counts_ = id;
-    return true;
-  }
-  Variant Invoke(host::MemberId id, CallForm form, std::span<host::Arg> args) override {
-    if (id == counts_ && !args.empty()) {
-      std::deque<Variant>& queue =
-          readings_[static_cast<std::int32_t>(args[0].value.signed_value())];
-      if (!queue.empty()) {
-        Variant reading = queue.front();
-        queue.pop_front();
-        return reading;
-      }
-    }
-    return app_->Invoke(id, form, args);
-  }
-
- private:
-  host::ObjectRef app_;
-  std::map<std::int32_t, std::deque<Variant>> readings_;
-  host::MemberId counts_ = -1;
-};
-
 // The second reading of a count alone sets the bound; a first reading
 // above 0 rules the fallback out even when the second gives nothing.
 struct Readings {
@@ -278,9 +247,21 @@ TEST_P(SecondReadingTest, SetsTheBound) {
   scenario.state.multi_selected[5] = {0, 1, 2};
   scenario.state.map_mode = std::int32_t{5};  // the current light would be the fallback
   Start(scenario);
-  HostApp = host::AutoObject(std::make_shared<ScriptedCounts>(
-      session().App(),
-      std::map<std::int32_t, std::deque<Variant>>{{5, {GetParam().first, GetParam().second}}}));
+  // The application object, but for the count of lights, which answers the
+  // case's readings one after the other.
+  auto app = std::make_shared<harness::FakeObject>();
+  app->target = session().App();
+  const std::deque<Variant> script = {GetParam().first, GetParam().second};
+  app->Add("NMultiSelected",
+           [&app = *app, readings = script](CallForm form, std::span<host::Arg> args) mutable {
+             if (args.size() == 1 && args[0].value.signed_value() == 5 && !readings.empty()) {
+               const Variant reading = readings.front();
+               readings.pop_front();
+               return reading;
+             }
+             return app.PassOn("NMultiSelected", form, args);
+           });
+  HostApp = host::AutoObject(app);
 
   MirrorSelection();
 

@@ -9,24 +9,27 @@
 #include "host/utf16_text.h"
 #include "host/variant.h"
 #include "platform/error.h"
-#include "tests/plugin/thing_host.h"
+#include "tests/support/levels.h"
+#include "tests/support/plugin_fixture.h"
 
-namespace things_test {
+namespace plugin_test {
 namespace {
 
 using host::CallForm;
 using host::Passing;
 using host::Variant;
 
-using MirrorThingTest = ThingHostTest;
+using MirrorThingTest = StandinTest;
 
 TEST_F(MirrorThingTest, CopiesTheWorkedExample) {
+  standin::Scenario scenario = ThingScenario();
   scenario.level.things.push_back(MakeThing({9, 9, 9}, {1, 2, 3}));
   scenario.level.things.push_back(
       MakeThing({4, 1, 0}, {0, 90, 0}, {{"Frame", "(2.5/-1/0.125:0/90/0)"}, {"other", "7"}}));
   scenario.level.things[1].template_name = std::string("guard");
   scenario.level.things[1].layer = Variant::UI1(4);  // copied type and all
-  Connect();
+  Start(scenario);
+  Connect(kThingPlane);
 
   MirrorThing(1);
 
@@ -67,13 +70,15 @@ struct Call {
 // host gave them: a null text stays null and an empty one empty, a text of
 // an odd byte length keeps its last byte, a lone surrogate stays.
 TEST_F(MirrorThingTest, CarriesEveryNameAndTextExactly) {
+  standin::Scenario scenario = ThingScenario();
   const std::string null = host::NullText();
   const std::string odd = host::TextOfBstr({false, u"ab", 0x43});
   const std::string lone = host::UnitsToText(std::u16string{u'x', char16_t{0xDC00}});
   const Values values = {{null, "null name"}, {"null text", null}, {"", ""},
                          {odd, "odd name"},   {"odd text", odd},   {lone, lone}};
   scenario.level.things.push_back(MakeThing({4, 1, 0}, {0, 0, 0}, values));
-  Connect();
+  Start(scenario);
+  Connect(kThingPlane);
 
   MirrorThing(0);
 
@@ -125,6 +130,7 @@ std::string PassingText(const std::vector<Passing>& passing) {
 }
 
 TEST_F(MirrorThingTest, MakesTheHostCallsInOrder) {
+  standin::Scenario scenario = ThingScenario();
   for (int v : {0, 1, 3}) {
     SCOPED_TRACE("values: " + std::to_string(v));
     scenario.level.things.clear();
@@ -133,7 +139,8 @@ TEST_F(MirrorThingTest, MakesTheHostCallsInOrder) {
     for (int i = 0; i < v; ++i)
       values.push_back({std::string("n").append(std::to_string(i)), "(1/2/3:0)"});
     scenario.level.things.push_back(MakeThing({1, 2, 3}, {4, 5, 6}, values));
-    Connect();
+    Start(scenario);
+    Connect(kThingPlane);
 
     MirrorThing(1);
 
@@ -178,32 +185,35 @@ TEST_F(MirrorThingTest, TakesTheNumberOfValuesFromTheCount) {
       {0.5, 2, 1},
       {2.5, 2, 3},
   };
+  standin::Scenario scenario = ThingScenario();
   for (const Case& c : cases) {
     SCOPED_TRACE("count " + host::Describe(c.count));
     scenario.level.things = {MakeThing({1, 0, 0}, {0, 0, 0}, {{"a", "1"}, {"b", "2"}, {"c", "3"}})};
     scenario.answers = {{.object = "Thing[0]", .member = "NValues", .value = c.count}};
-    Connect();
+    Start(scenario);
+    Connect(kThingPlane);
 
     MirrorThing(0);
 
-    EXPECT_EQ(CountOf("NValues"), c.reads);
-    EXPECT_EQ(CountOf("GetValue"), static_cast<int>(c.copied));
+    EXPECT_EQ(CountCalls(trace(), "NValues"), c.reads);
+    EXPECT_EQ(CountCalls(trace(), "GetValue"), static_cast<int>(c.copied));
     const Values& source = scenario.level.things[0].values;
     EXPECT_EQ(level().things.at(1).values, Values(source.begin(), source.begin() + c.copied));
-    EXPECT_EQ(CountOf("Update"), 1);
+    EXPECT_EQ(CountCalls(trace(), "Update"), 1);
   }
 
   // A count that is no value at all ends the operation before any value.
   scenario.answers = {{.object = "Thing[0]", .member = "NValues", .value = Variant()}};
-  Connect();
+  Start(scenario);
+  Connect(kThingPlane);
   try {
     MirrorThing(0);
     ADD_FAILURE() << "no error raised";
   } catch (const platform::EVariantError& e) {
     EXPECT_EQ(e.message(), "Invalid variant operation");
   }
-  EXPECT_EQ(CountOf("GetValue"), 0);
-  EXPECT_EQ(CountOf("Update"), 0);
+  EXPECT_EQ(CountCalls(trace(), "GetValue"), 0);
+  EXPECT_EQ(CountCalls(trace(), "Update"), 0);
 }
 
 // The orientation passes unchanged for every plane; the position and the
@@ -219,10 +229,12 @@ TEST_F(MirrorThingTest, ReflectsPositionsButNotTheOrientation) {
   const standin::Vec3 position{4, 1, -2};
   const standin::Vec3 frame{2, 3, 5};
   const standin::Vec3 orient{10.5, -20, 30};
+  standin::Scenario scenario = ThingScenario();
   for (const Plane& plane : planes) {
     SCOPED_TRACE("normal " + std::to_string(plane.PlaneNormal.x) + " " +
                  std::to_string(plane.PlaneNormal.y) + " " + std::to_string(plane.PlaneNormal.z));
     scenario.level.things = {MakeThing(position, orient, {{"frame", "(2/3/5:tail)"}})};
+    Start(scenario);
     Connect(plane);
 
     MirrorThing(0);
@@ -296,12 +308,14 @@ TEST_F(MirrorThingTest, StopsAtAFailingValueStep) {
        .message = "No value",
        .kept = {{"a", "1"}, {"Frame", "(-1/2/3:)"}}},
   };
+  standin::Scenario scenario = ThingScenario();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     scenario.level.things = {
         MakeThing({4, 1, 0}, {0, 0, 0}, {{"a", "1"}, {"Frame", c.frame}, {"b", "2"}})};
     scenario.faults = c.faults;
     scenario.state.cur_thing = 0;
+    Start(scenario);
     Connect(c.plane);
 
     try {
@@ -318,16 +332,16 @@ TEST_F(MirrorThingTest, StopsAtAFailingValueStep) {
     const standin::Thing& copy = level().things[1];
     EXPECT_EQ(copy.position, c.copy_position);
     EXPECT_EQ(copy.values, c.kept);
-    EXPECT_EQ(CountOf("SaveUndoForThing"), 1);
+    EXPECT_EQ(CountCalls(trace(), "SaveUndoForThing"), 1);
     EXPECT_EQ(state().map_mode, Variant(std::int32_t{MapModeCode::Thing}));
     // Nothing after the failing step.
-    EXPECT_EQ(CountOf("Update"), 0);
-    EXPECT_EQ(CountOf("CurTH"), 0);
-    EXPECT_EQ(CountOf("SendKey"), 0);
+    EXPECT_EQ(CountCalls(trace(), "Update"), 0);
+    EXPECT_EQ(CountCalls(trace(), "CurTH"), 0);
+    EXPECT_EQ(CountCalls(trace(), "SendKey"), 0);
     EXPECT_EQ(state().cur_thing, 0);
     EXPECT_TRUE(state().keys_sent.empty());
   }
 }
 
 }  // namespace
-}  // namespace things_test
+}  // namespace plugin_test

@@ -10,8 +10,8 @@
 
 #include "platform/error.h"
 #include "plugin/vok_plugins.h"
-#include "tests/plugin/levels.h"
-#include "tests/plugin/standin_fixture.h"
+#include "tests/support/levels.h"
+#include "tests/support/plugin_fixture.h"
 
 namespace plugin_test {
 namespace {
@@ -41,8 +41,7 @@ TEST_P(NonObjectResultTest, FailsAtTheFirstCallOnTheValue) {
   scenario.level.lights = {MakeLight({7, 7, 7}), MakeLight({4, 1, 0})};
   scenario.answers.push_back(c.answer);
   Start(scenario);
-  Connect();
-  MirrorPlane = {{0, 0, 0}, {1, 0, 0}};
+  Connect({{0, 0, 0}, {1, 0, 0}});
 
   try {
     switch (c.routine) {

@@ -12,8 +12,8 @@
 #include "host/dispatch.h"
 #include "platform/error.h"
 #include "plugin/vok_plugins.h"
-#include "tests/plugin/levels.h"
-#include "tests/plugin/standin_fixture.h"
+#include "tests/support/levels.h"
+#include "tests/support/plugin_fixture.h"
 
 namespace plugin_test {
 namespace {

@@ -7,15 +7,16 @@
 
 #include "host/convert.h"
 #include "platform/error.h"
-#include "tests/plugin/thing_host.h"
+#include "tests/support/levels.h"
+#include "tests/support/plugin_fixture.h"
 
-namespace things_test {
+namespace plugin_test {
 namespace {
 
 using host::CallForm;
 using host::Variant;
 
-using ThingWalkTest = ThingHostTest;
+using ThingWalkTest = StandinTest;
 
 using Keys = std::vector<std::pair<std::int32_t, std::int32_t>>;
 
@@ -44,13 +45,14 @@ std::vector<std::string> ThingSteps(const standin::Trace& trace) {
 }
 
 TEST_F(ThingWalkTest, MirrorsTheMultiSelectedThingsInSelectionOrder) {
-  scenario.level.things = {
+  standin::Scenario scenario = ThingScenario({
       MakeThing({1, 0, 0}, {0, 0, 0}, {{"Frame", "(10/0/0:a)"}}),
       MakeThing({2, 0, 0}, {0, 0, 0}, {{"Frame", "(20/0/0:b)"}}),
       MakeThing({3, 0, 0}, {0, 0, 0}, {{"Frame", "(30/0/0:c)"}}),
-  };
+  });
   scenario.state.multi_selected[MapModeCode::Thing] = {2, 0, 1};
-  Connect();
+  Start(scenario);
+  Connect(kThingPlane);
 
   MirrorSelection();
 
@@ -81,13 +83,13 @@ TEST_F(ThingWalkTest, MirrorsTheMultiSelectedThingsInSelectionOrder) {
 }
 
 TEST_F(ThingWalkTest, MirrorsTheCurrentThingInThingMode) {
-  scenario.level.things = {
+  standin::Scenario scenario = ThingScenario({
       MakeThing({1, 0, 0}, {0, 0, 0}),
       MakeThing({4, 1, 0}, {0, 90, 0}, {{"Frame", "(2.5/-1/0.125:0/90/0)"}, {"other", "7"}}),
-  };
+  });
   scenario.state.map_mode = std::int32_t{MapModeCode::Thing};
   scenario.state.cur_thing = 1;
-  Serve();
+  Start(scenario);
 
   RunPlugin();
 
@@ -113,9 +115,10 @@ TEST_F(ThingWalkTest, MirrorsTheCurrentThingInThingMode) {
 // An error in the value steps leaves the run at once: no finish message and
 // no clearing of the multi-selection; the copy stays as far as it got.
 TEST_F(ThingWalkTest, ABadFrameFieldEndsTheRun) {
-  scenario.level.things = {MakeThing({4, 1, 0}, {0, 0, 0}, {{"a", "1"}, {"Frame", "(1/2/3x:)"}})};
+  standin::Scenario scenario =
+      ThingScenario({MakeThing({4, 1, 0}, {0, 0, 0}, {{"a", "1"}, {"Frame", "(1/2/3x:)"}})});
   scenario.state.multi_selected[MapModeCode::Thing] = {0};
-  Serve();
+  Start(scenario);
 
   try {
     RunPlugin();
@@ -125,11 +128,11 @@ TEST_F(ThingWalkTest, ABadFrameFieldEndsTheRun) {
   }
 
   EXPECT_TRUE(messages.empty());
-  EXPECT_EQ(CountOf("ClearMultiselection"), 0);
+  EXPECT_EQ(CountCalls(trace(), "ClearMultiselection"), 0);
   EXPECT_EQ(state().multi_selected[MapModeCode::Thing], (std::vector<std::int32_t>{0}));
   ASSERT_EQ(level().things.size(), 2u);
   EXPECT_EQ(level().things[1].values, (Values{{"a", "1"}}));
 }
 
 }  // namespace
-}  // namespace things_test
+}  // namespace plugin_test

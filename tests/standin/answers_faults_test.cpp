@@ -1,5 +1,5 @@
 // Answers replace a member's result; faults make chosen invocations fail.
-#include "standin_fixture.h"
+#include "tests/standin/session_fixture.h"
 
 namespace standin::testing {
 namespace {

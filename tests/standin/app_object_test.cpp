@@ -2,7 +2,7 @@
 // undo groups and keys.
 #include "standin/objects/app_object.h"
 
-#include "standin_fixture.h"
+#include "tests/standin/session_fixture.h"
 
 namespace standin::testing {
 namespace {

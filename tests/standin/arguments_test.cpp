@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "standin/objects/host_object.h"
-#include "standin_fixture.h"
+#include "tests/standin/session_fixture.h"
 
 namespace standin::testing {
 namespace {

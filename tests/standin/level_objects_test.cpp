@@ -4,7 +4,7 @@
 
 #include "standin/files/json_text.h"
 #include "standin/objects/sector_object.h"
-#include "standin_fixture.h"
+#include "tests/standin/session_fixture.h"
 
 namespace standin::testing {
 namespace {
@@ -140,7 +140,8 @@ TEST_F(LevelObjectsTest, SurfaceTriplesAndPerVertexAttributes) {
   std::int32_t light = 9;
   wall.call("SetVertexLight", 3, ByRef(light));
   const SurfaceVertex& set = model.vertices[3];
-  EXPECT_EQ((std::array{set.u, set.v, set.r, set.g, set.b}), (std::array{0.5, 1.5, 0.1, 0.2, 0.3}));
+  EXPECT_EQ(set.uv, (std::array{0.5, 1.5}));
+  EXPECT_EQ(set.rgb, (std::array{0.1, 0.2, 0.3}));
   EXPECT_EQ(set.light, Variant(9));
 }
 
@@ -183,7 +184,7 @@ TEST_F(LevelObjectsTest, InsertVertexPlacesTheReferenceAtItsPosition) {
     // The attributes of the position address the reference just inserted.
     double u = 0.75, v = 0.5;
     surface.call("SetVertexUV", c.position, ByRef(u), ByRef(v));
-    EXPECT_EQ(session.level().sectors[1].surfaces[0].vertices[c.position].u, 0.75);
+    EXPECT_EQ(session.level().sectors[1].surfaces[0].vertices[c.position].uv[0], 0.75);
   }
 }
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "standin_fixture.h"
+#include "tests/standin/session_fixture.h"
 
 namespace standin::testing {
 namespace {

@@ -6,16 +6,25 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <limits>
+#include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
+#include "host/utf16_text.h"
 #include "standin/files/json_layout.h"
 #include "standin/files/json_text.h"
-#include "standin_fixture.h"
+#include "standin/files/typed_value_json.h"
+#include "standin/model/labelled_object.h"
+#include "tests/standin/session_fixture.h"
 
 namespace standin::testing {
 namespace {
 
 using host::ByRef;
+using host::CallForm;
+using host::Passing;
 using host::Variant;
 
 class ResultTest : public SessionTest {
@@ -96,6 +105,164 @@ TEST_F(ResultTest, IsWrittenAsJsonTextWritesTheWholeDocument) {
   }
 }
 
+// An object of the host's under a label of any length.
+class Labelled : public host::Dispatch, public LabelledObject {
+ public:
+  explicit Labelled(std::string label) : label_(std::move(label)) {}
+  const std::string& label() const override { return label_; }
+  bool Lookup(std::string_view, host::MemberId&) override { return false; }
+  Variant Invoke(host::MemberId, CallForm, std::span<host::Arg>) override { return {}; }
+
+ private:
+  std::string label_;
+};
+
+// Trace entries of every shape come out laid out as JsonText lays them out
+// and holding what was traced: members at the edge of their line and past
+// it, values of every kind, texts that take escapes or mending.
+TEST(ResultJson, WritesTraceEntriesOfEveryShapeAsTraced) {
+  auto by_value = [](std::vector<Variant> values) {
+    std::vector<host::Arg> args;
+    for (Variant& v : values) args.push_back({std::move(v), Passing::ByValue});
+    return args;
+  };
+  // "in": [1234567, ..., N] is 88 wide with N of five digits: it just fits
+  // after its key, and the same "out" does not.
+  auto numbers = [](std::int32_t last) {
+    std::vector<Variant> values(9, Variant(1234567));
+    values.push_back(Variant(last));
+    return values;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<Variant> odd = {
+      Variant::I2(-3),
+      Variant::R4(1.5f),
+      Variant(nan),
+      Variant(-inf),
+      Variant::Null(),
+      Variant::UI4(7),
+      Variant::Currency(12345),
+      Variant::Decimal({.scale = 2, .negative = true, .hi = 0, .lo = 12345}),
+      Variant::Array(host::VarType::I4, {Variant(1), Variant(2)}),
+      Variant(host::UnitsToText(std::u16string{u'a', char16_t{0xD800}})),
+      Variant::Unknown("Gadget")};
+  struct Case {
+    const char* what;
+    std::string object, member;
+    CallForm form;
+    bool asked;
+    std::vector<Variant> in;
+    std::vector<host::Arg> out;
+    Variant result;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"no arguments", "App", "Version", CallForm::Read, true, {}, {}, Variant(1.0), ""},
+      {"a write",
+       "Sector[2]",
+       "Layer",
+       CallForm::Write,
+       false,
+       {Variant(3)},
+       by_value({3}),
+       {},
+       ""},
+      {"inputs that just fit", "App", "M", CallForm::Call, true, numbers(12345),
+       by_value(numbers(12345)), Variant(0), ""},
+      {"inputs one too wide", "App", "M", CallForm::Call, true, numbers(123456),
+       by_value(numbers(123456)), Variant(0), ""},
+      {"passing too wide", "App", "M", CallForm::Call, true, std::vector<Variant>(14, Variant(0)),
+       by_value(std::vector<Variant>(14, Variant(0))), Variant(true), ""},
+      {"outputs by reference",
+       "Sector[1]",
+       "AddVertex",
+       CallForm::CallNoResult,
+       false,
+       {Variant(0.0), Variant(7), Variant()},
+       {{Variant(2.5), Passing::ByRef},
+        {Variant(7), Passing::ByValue},
+        {Variant(-1), Passing::ByRefAny}},
+       {},
+       ""},
+      {"an object that just fits",
+       "Level",
+       "GetSector",
+       CallForm::Call,
+       true,
+       {},
+       {},
+       Variant(std::make_shared<Labelled>(std::string(53, 's'))),
+       ""},
+      {"an object one too wide",
+       "Level",
+       "GetSector",
+       CallForm::Call,
+       true,
+       {},
+       {},
+       Variant(std::make_shared<Labelled>(std::string(54, 's'))),
+       ""},
+      {"labels and texts longer than a line",
+       std::string(120, 'o'),
+       std::string(110, 'm'),
+       CallForm::Call,
+       true,
+       {Variant(std::string(130, 't'))},
+       by_value({Variant(std::string(130, 't'))}),
+       Variant(std::string(200, 'r')),
+       ""},
+      {"escapes and mending",
+       "Thing[\"1\"]\xfe",
+       "Name\\",
+       CallForm::Call,
+       true,
+       {Variant("quote\" tab\t \x01"), Variant(std::string("bad\xff"))},
+       by_value({Variant("quote\" tab\t \x01"), Variant(std::string("bad\xff"))}),
+       Variant(std::make_shared<Labelled>("Light[\xff]")),
+       "EOleException: \"no\"\n\xff"},
+      {"values of no plain form", "App", "M", CallForm::Call, true, odd, by_value(odd), odd[7],
+       "EOleSysError: Type mismatch."},
+  };
+  Trace trace;
+  for (const Case& c : cases) {
+    trace.Add(c.object, c.member, c.form, c.asked, c.in, c.out, c.result, c.error);
+  }
+  std::ostringstream stream;
+  WriteResultJson(stream, Scenario(), Scenario(), trace, 0, {}, 0);
+  const std::string text = stream.str();
+  EXPECT_EQ(text, JsonText(nlohmann::ordered_json::parse(text)));
+
+  auto dump = [](const nlohmann::ordered_json& json) {
+    return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  };
+  const nlohmann::ordered_json written = nlohmann::ordered_json::parse(text)["trace"];
+  ASSERT_EQ(written.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    nlohmann::ordered_json expected = {{"object", c.object},
+                                       {"member", c.member},
+                                       {"form", c.form == CallForm::Read    ? "read"
+                                                : c.form == CallForm::Write ? "write"
+                                                                            : "call"},
+                                       {"result_asked", c.asked}};
+    for (const char* key : {"passing", "in", "out"})
+      expected[key] = nlohmann::ordered_json::array();
+    for (std::size_t a = 0; a < c.in.size(); ++a) {
+      const Passing p = c.out[a].passing;
+      expected["passing"].push_back(p == Passing::ByValue ? "val"
+                                    : p == Passing::ByRef ? "ref"
+                                                          : "any");
+      expected["in"].push_back(TypedValueToJson(c.in[a]));
+      expected["out"].push_back(TypedValueToJson(c.out[a].value));
+    }
+    expected["result"] = TypedValueToJson(c.result);
+    if (!c.error.empty()) expected["error"] = c.error;
+    EXPECT_EQ(dump(written[i]), dump(expected));
+  }
+}
+
 TEST_F(ResultTest, ReadsBackFromItsFileAsItReadsWhole) {
   Run();
   const std::string text = ResultText(session_, {{"Twinfold", 0x30, "X."}}, 1);
@@ -148,8 +315,24 @@ TEST(JsonText, IsIndentedKeepsShortPartsOnOneLineAndSurvivesBadText) {
 // earlier ones are kept for the next time: values that come again, values
 // that take each other's place in what is kept, and every kind of double.
 TEST(JsonLayout, WritesEachDoubleAsNlohmannDoesWhateverCameBefore) {
-  std::vector<double> values = {
-      0.0, -0.0, 0.5, 1.0, 100.0, 1e21, 1e-7, -123.456, 5e-324, 1.7976931348623157e308, 0.1 + 0.2};
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                0.5,
+                                1.0,
+                                100.0,
+                                1e15,
+                                1e16,
+                                1e21,
+                                1e-4,
+                                1e-5,
+                                1e-7,
+                                0.1,
+                                -123.456,
+                                123456789012345680000.0,
+                                5e-324,
+                                2.2250738585072014e-308,
+                                1.7976931348623157e308,
+                                0.1 + 0.2};
   std::uint64_t bits = 0x123456789abcdefu;
   for (int i = 0; i < 5000; ++i) {
     bits = bits * 6364136223846793005u + 1442695040888963407u;
@@ -168,6 +351,15 @@ TEST(JsonLayout, WritesEachDoubleAsNlohmannDoesWhateverCameBefore) {
   }
   layout.End();
   EXPECT_EQ(layout.OneLineText(), expected + "]");
+  // Numbers that JSON cannot hold, as texts.
+  JsonLayout odd;
+  odd.BeginArray();
+  for (double value :
+       {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity()})
+    odd.Double(value);
+  odd.End();
+  EXPECT_EQ(odd.OneLineText(), R"(["NaN", "Infinity", "-Infinity"])");
 }
 
 }  // namespace

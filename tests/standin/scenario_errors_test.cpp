@@ -8,7 +8,7 @@
 #include <string>
 
 #include "standin/files/json_document.h"
-#include "standin_fixture.h"
+#include "tests/standin/session_fixture.h"
 
 namespace standin::testing {
 namespace {
@@ -286,7 +286,7 @@ TEST(ScenarioErrors, NameTheJsonPathAndWhatIsWrong) {
       EXPECT_THAT(e.what(), ::testing::HasSubstr(bad.message)) << bad.text;
     }
     try {
-      LoadRunFile(FileWith(bad.text));
+      LoadRunFile(FileWith(bad.text), HasMember);
       ADD_FAILURE() << "accepted from a file: " << bad.text;
     } catch (const Error& e) {
       EXPECT_EQ(e.where(), bad.path) << "from a file: " << bad.text;
@@ -295,11 +295,45 @@ TEST(ScenarioErrors, NameTheJsonPathAndWhatIsWrong) {
   }
 }
 
+// An answer may name a member of its kind's objects, the members of the
+// property rows (a Get/Set pair's setter too) and the others alike; the
+// reader knows them from the check its caller hands it, and without one
+// takes any name.
+TEST(ScenarioErrors, AnswersNameOnlyMembersThatTheHostsObjectsHave) {
+  const struct {
+    const char* object;
+    const char* member;
+    bool has;
+  } cases[] = {
+      {"App", "Version", true},
+      {"App", "version", false},
+      {"Sector[0]", "SetTint", true},
+      {"Sector", "GetTint", true},
+      {"Surface[0,1]", "GetVertexUV", true},
+      {"Thing", "GetVertex", false},
+      {"Light[0]", "Update", true},
+      {"Level", "GetSurface", true},
+      {"App", "Update", false},
+  };
+  for (const auto& c : cases) {
+    const std::string text = std::string(R"({"answers": [{"object": ")") + c.object +
+                             R"(", "member": ")" + c.member + R"(", "value": 1}]})";
+    EXPECT_EQ(ParseScenario(nlohmann::json::parse(text)).answers.size(), 1u) << text;
+    try {
+      EXPECT_EQ(ParseScenario(nlohmann::json::parse(text), HasMember).answers.size(), 1u);
+      EXPECT_TRUE(c.has) << "accepted: " << text;
+    } catch (const Error& e) {
+      EXPECT_FALSE(c.has) << text << ": " << e.what();
+      EXPECT_EQ(e.where(), "/answers/0/member") << text;
+    }
+  }
+}
+
 TEST(ScenarioErrors, TextFaultsAreNamedWithTheirPlace) {
   for (const BadFile& bad : kBadTexts) {
     const std::string shown = bad.text.substr(0, 200);
     try {
-      LoadRunFile(FileWith(bad.text));
+      LoadRunFile(FileWith(bad.text), HasMember);
       ADD_FAILURE() << "accepted: " << shown;
     } catch (const Error& e) {
       EXPECT_EQ(e.where(), bad.path) << shown;
@@ -337,7 +371,7 @@ TEST(ScenarioErrors, HugeTextsAreQuotedByTheirStart) {
   };
   for (const BadFile& bad : cases) {
     try {
-      LoadRunFile(FileWith(bad.text));
+      LoadRunFile(FileWith(bad.text), HasMember);
       ADD_FAILURE() << bad.message;
     } catch (const Error& e) {
       EXPECT_EQ(e.where(), bad.path) << bad.message;

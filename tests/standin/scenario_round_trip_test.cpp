@@ -8,7 +8,7 @@
 #include "host/utf16_text.h"
 #include "standin/files/json_text.h"
 #include "standin/files/typed_value_json.h"
-#include "standin_fixture.h"
+#include "tests/standin/session_fixture.h"
 
 namespace standin::testing {
 namespace {

@@ -8,7 +8,7 @@
 #include "standin/files/json_reader.h"
 #include "standin/files/result_json.h"
 #include "standin/files/typed_value_json.h"
-#include "standin_fixture.h"
+#include "tests/standin/session_fixture.h"
 
 namespace standin::testing {
 namespace {

@@ -62,7 +62,9 @@ class ComDispatchTest : public testing::TestWithParam<Path> {
 TEST_P(ComDispatchTest, LookupFindsOfferedMembersAndRefusesOthers) {
   host::MemberId id = 0;
   EXPECT_TRUE(object_.ref()->Lookup("Bump", id));
-  EXPECT_EQ(id, Recorder::kBump);
+  host::MemberId own = 0;
+  ASSERT_TRUE(recorder_->Lookup("Bump", own));
+  EXPECT_EQ(id, own) << "the host's own id";
   EXPECT_FALSE(object_.ref()->Lookup("Bumps", id));
   try {
     object_.read("Version");
@@ -222,16 +224,16 @@ TEST_P(ComDispatchTest, MembersAreLookedUpOncePerObjectOrDeclaredType) {
   object_.write("Value", Variant(child.ref()));
   AutoObject again = object_.read("Value");
   again.call("Echo", 2);
-  EXPECT_EQ(first->lookups, 1);
+  EXPECT_EQ(first->lookups.size(), 1u);
   EXPECT_EQ(first->invocations.size(), 2u);
 
   AutoObject other = object_.read("Child");
   other.call("Echo", 3);
-  EXPECT_EQ(recorder_->last_child->lookups, 1) << "another object without a type is asked";
+  EXPECT_EQ(recorder_->last_child->lookups.size(), 1u) << "another object without a type is asked";
 
   recorder_->child_type = "Child";
   for (int i = 0; i < 3; ++i) object_.read("Child").call("Echo", i);
-  EXPECT_EQ(recorder_->last_child->lookups, 0) << "the id came with the type";
+  EXPECT_EQ(recorder_->last_child->lookups.size(), 0u) << "the id came with the type";
   EXPECT_EQ(recorder_->last_child->invocations.size(), 1u);
 }
 
@@ -260,12 +262,12 @@ TEST_P(ComDispatchTest, OtherObjectsAreAskedForTypesOnlyWhereTheApplicationDecla
     const std::uint64_t asked = host::com::Requests().type_requests - before;
     if (app_type.empty()) {
       EXPECT_EQ(asked, 1u) << "only the application is asked";
-      for (const auto& child : children) EXPECT_EQ(child->lookups, 1);
+      for (const auto& child : children) EXPECT_EQ(child->lookups.size(), 1u);
     } else {
       EXPECT_GT(asked, 3u) << "each child is asked";
-      EXPECT_EQ(children[0]->lookups, 1);
-      EXPECT_EQ(children[1]->lookups, 0) << "the id came with the type";
-      EXPECT_EQ(children[2]->lookups, 0);
+      EXPECT_EQ(children[0]->lookups.size(), 1u);
+      EXPECT_EQ(children[1]->lookups.size(), 0u) << "the id came with the type";
+      EXPECT_EQ(children[2]->lookups.size(), 0u);
     }
   }
   host::com::ForgetTypes();

@@ -1,5 +1,5 @@
-// A host object for the COM tests: it records every invocation and answers
-// by member:
+// A host object for the COM tests: it records every lookup and invocation
+// and answers by member:
 //   Echo   the first argument as it came (Empty without arguments)
 //   Bump   changes each by-reference argument: I4 + 1, R8 * 2, text + "!",
 //          any -> Currency 1.2345; gives the number of arguments
@@ -13,30 +13,18 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "host/dispatch.h"
+#include "harness/fake_object.h"
 #include "host/variant.h"
 
 namespace windows_test {
 
-struct Invocation {
-  host::MemberId id = 0;
-  host::CallForm form = host::CallForm::Read;
-  std::vector<host::Arg> args;
-};
+using Invocation = harness::FakeObject::Invocation;
 
-class Recorder : public host::Dispatch {
+class Recorder : public harness::FakeObject {
  public:
-  enum Member : host::MemberId { kEcho = 1, kBump, kChild, kFail, kDeny, kOdd, kValue, kGive };
+  Recorder();
 
-  bool Lookup(std::string_view name, host::MemberId& id) override;
-  host::Variant Invoke(host::MemberId id, host::CallForm form, std::span<host::Arg> args) override;
-  std::string DeclaredType() const override { return type; }
-
-  std::vector<Invocation> invocations;
-  int lookups = 0;
-  std::string type;
   std::string child_type;
   host::Variant value;
   std::shared_ptr<Recorder> last_child;

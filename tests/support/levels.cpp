@@ -1,4 +1,4 @@
-#include "tests/plugin/levels.h"
+#include "tests/support/levels.h"
 
 #include <utility>
 
@@ -13,6 +13,13 @@ standin::Scenario PlaneScenario(Vec3 point, Vec3 normal) {
   scenario.state.map_mode = std::int32_t{0};
   scenario.state.cur_sector = 0;
   scenario.state.cur_surface = 0;
+  return scenario;
+}
+
+standin::Scenario ThingScenario(std::vector<standin::Thing> things) {
+  standin::Scenario scenario = PlaneScenario({0, 0, 0}, {1, 0, 0});
+  scenario.state.map_mode = std::int32_t{1};  // surface mode
+  scenario.level.things = std::move(things);
   return scenario;
 }
 
@@ -31,12 +38,9 @@ standin::Sector MakeSector(std::vector<Vec3> vertices,
       ++serial;
       standin::SurfaceVertex v;
       v.vertex = reference;
-      v.u = serial + 0.25;
-      v.v = serial + 0.5;
+      v.uv = {serial + 0.25, serial + 0.5};
       v.light = std::int32_t{serial * 10};
-      v.r = serial * 0.125;
-      v.g = serial * 0.0625;
-      v.b = serial * 0.03125;
+      v.rgb = {serial * 0.125, serial * 0.0625, serial * 0.03125};
       surface.vertices.push_back(v);
     }
     sector.surfaces.push_back(std::move(surface));
@@ -54,11 +58,13 @@ standin::Sector Box(Vec3 low, Vec3 high) {
       {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}});
 }
 
-standin::Thing MakeThing(Vec3 position) {
+standin::Thing MakeThing(Vec3 position, Vec3 orient, Values values) {
   standin::Thing thing;
   thing.template_name = std::string("walkplayer");
   thing.position = position;
-  thing.orient = {0, 90, 0};
+  thing.orient = orient;
+  thing.layer = std::int32_t{2};
+  thing.values = std::move(values);
   return thing;
 }
 

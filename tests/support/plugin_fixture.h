@@ -18,6 +18,7 @@
 #include "host/dispatch.h"
 #include "host/variant.h"
 #include "platform/message_box.h"
+#include "plugin/vok_plugins.h"
 #include "standin/session.h"
 #include "tests/support/case_name.h"
 #ifndef _WIN32
@@ -88,8 +89,9 @@ class StandinTest : public testing::Test {
   // local servers looked for in an empty runtime directory of its own.
   void StartUnreachable(standin::Scenario scenario);
   // Sets HostApp as the connection step does, so that one routine can run
-  // by itself.
+  // by itself; with a plane, also MirrorPlane, as the plane capture would.
   void Connect();
+  void Connect(const Plane& plane);
 
   standin::Session& session() { return *session_; }
   standin::Level& level() { return session_->level(); }

@@ -1,9 +1,7 @@
-#include "tests/plugin/standin_fixture.h"
+#include "tests/support/plugin_fixture.h"
 
 #include <algorithm>
 #include <utility>
-
-#include "plugin/vok_plugins.h"
 
 namespace plugin_test {
 namespace {
@@ -100,5 +98,10 @@ void StandinTest::Load(standin::Scenario scenario) {
 }
 
 void StandinTest::Connect() { HostApp = host::AutoObject(session_->App()); }
+
+void StandinTest::Connect(const Plane& plane) {
+  Connect();
+  MirrorPlane = plane;
+}
 
 }  // namespace plugin_test

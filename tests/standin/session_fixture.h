@@ -17,12 +17,15 @@
 #include "platform/error.h"
 #include "standin/files/result_json.h"
 #include "standin/files/scenario_json.h"
+#include "standin/objects/object_model.h"
 #include "standin/session.h"
 
 namespace standin::testing {
 
+// Read as vokstandin reads a scenario: its answers and faults may name only
+// the members that the host's objects have.
 inline Scenario ScenarioFrom(std::string_view text) {
-  return ParseScenario(nlohmann::json::parse(text));
+  return ParseScenario(nlohmann::json::parse(text), HasMember);
 }
 
 // Two sectors side by side: sector 0 a square floor (vertices 0..3) and a
