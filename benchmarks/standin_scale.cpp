@@ -36,14 +36,25 @@ double CpuSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-// The time a step took, by the clock and in processor time.
+// The processor time this process has spent in the system (writing files,
+// taking memory), in seconds.
+double SystemSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The time a step took, by the clock and in processor time, and the part
+// of that spent in the system.
 struct Step {
   Clock::time_point start = Clock::now();
-  double cpu_start = CpuSeconds();
-  double seconds = 0, cpu = 0;
+  double cpu_start = CpuSeconds(), system_start = SystemSeconds();
+  double seconds = 0, cpu = 0, system = 0;
   void Stop() {
     seconds = std::chrono::duration<double>(Clock::now() - start).count();
     cpu = CpuSeconds() - cpu_start;
+    system = SystemSeconds() - system_start;
   }
 };
 
@@ -94,6 +105,8 @@ int main(int argc, char** argv) {
   std::printf("host calls          %lld\n", calls);
   for (const auto& [name, step] : {std::pair{"load", load}, {"run", run}, {"write result", write}})
     std::printf("%-20s%.3f s (processor %.3f s)\n", name, step.seconds, step.cpu);
+  std::printf("of it the system's   load %.3f s, run %.3f s, write result %.3f s\n", load.system,
+              run.system, write.system);
   std::printf("result writing      %.1f%% of the processor time of load, run and write\n",
               100.0 * write.cpu / (load.cpu + run.cpu + write.cpu));
   std::printf("held per host call  %.0f bytes\n",

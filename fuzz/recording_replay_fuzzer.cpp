@@ -2,8 +2,6 @@
 // replay` reads them: a file is either refused with an Error (with a
 // message) or replayed into a scenario that a file can hold: written out,
 // it loads again.
-#include <unistd.h>
-
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -15,30 +13,13 @@
 #include "standin/objects/object_model.h"
 #include "standin/replay/replay.h"
 
-namespace {
-
 using fuzz::Require;
 
-// One file per process, written anew for every input.
-const std::string& InputFile() {
-  static const std::string path = [] {
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir && *dir ? dir : "/tmp") + "/twinfold-recording-fuzz-" +
-           std::to_string(::getpid()) + ".rec";
-  }();
-  return path;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  {
-    std::ofstream out(InputFile(), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
+  const std::string& input = fuzz::InputFile(data, size, "recording-fuzz", ".rec");
   standin::RecordedRun run;
   try {
-    run = standin::LoadRecordedRun(InputFile(), standin::HasMember);
+    run = standin::LoadRecordedRun(input, standin::HasMember);
   } catch (const standin::Error& e) {
     Require(std::string(e.what()).size() > 0, "a refusal without a message");
     return 0;

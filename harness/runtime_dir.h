@@ -3,9 +3,10 @@
 // servers and clients of different runs never meet.
 #pragma once
 
-#include <filesystem>
 #include <optional>
 #include <string>
+
+#include "harness/temp_dir.h"
 
 namespace harness {
 
@@ -16,12 +17,12 @@ class TempRuntimeDir {
   TempRuntimeDir(const TempRuntimeDir&) = delete;
   TempRuntimeDir& operator=(const TempRuntimeDir&) = delete;
 
-  std::string path() const { return folder_.string(); }
+  std::string path() const { return folder_.path().string(); }
   // Where the servers put their sockets: path() + "/vok-automation".
   std::string rendezvous() const { return path() + "/vok-automation"; }
 
  private:
-  std::filesystem::path folder_;
+  TempDir folder_{"runtime"};
   std::optional<std::string> saved_;
 };
 

@@ -24,6 +24,12 @@ bool PlainText(std::string_view text) {
   return true;
 }
 
+// Escapes and the mending of bad UTF-8 as nlohmann writes them.
+std::string EscapedString(std::string_view text) {
+  return nlohmann::ordered_json(std::string(text))
+      .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
 }  // namespace
 
 void JsonSink::Flush() {
@@ -58,13 +64,19 @@ void AppendJsonString(std::string_view text, std::string& out) {
     out.back() = '"';
     return;
   }
-  // Escapes and the mending of bad UTF-8 as nlohmann writes them.
-  out += nlohmann::ordered_json(std::string(text))
-             .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  out += EscapedString(text);
+}
+
+void AppendJsonString(std::string_view text, JsonSink& out) {
+  if (PlainText(text)) {
+    out << '"' << text << '"';
+    return;
+  }
+  out << EscapedString(text);
 }
 
 void JsonLayout::Clear() {
-  text_.clear();
+  text_.TakeBack(0);
   nodes_.clear();
   open_.clear();
   keyed_ = false;
@@ -76,7 +88,7 @@ void JsonLayout::Add(Kind kind) {
   const auto index = static_cast<std::uint32_t>(nodes_.size());
   Node node;
   node.kind = kind;
-  if (!open_.empty() && !keyed_ && open_.back().last != 0) text_.append(", ", 2);
+  if (!open_.empty() && !keyed_ && open_.back().last != 0) text_ << ", ";
   node.start = static_cast<std::uint32_t>(text_.size());
   node.key_start = keyed_ ? key_start_ : node.start;
   keyed_ = false;
@@ -94,7 +106,7 @@ void JsonLayout::Add(Kind kind) {
 
 void JsonLayout::AddScalar(std::string_view json_text) {
   Add(Kind::Scalar);
-  text_.append(json_text);
+  text_ << json_text;
   nodes_.back().end = static_cast<std::uint32_t>(text_.size());
 }
 
@@ -158,35 +170,35 @@ void JsonLayout::Json(const nlohmann::ordered_json& value) {
 
 void JsonLayout::BeginArray() {
   Add(Kind::Array);
-  text_ += '[';
+  text_ << '[';
   open_.push_back({static_cast<std::uint32_t>(nodes_.size() - 1)});
 }
 
 void JsonLayout::BeginObject() {
   Add(Kind::Object);
-  text_ += '{';
+  text_ << '{';
   open_.push_back({static_cast<std::uint32_t>(nodes_.size() - 1)});
 }
 
 void JsonLayout::Key(std::string_view key) {
-  if (open_.back().last != 0) text_.append(", ", 2);
+  if (open_.back().last != 0) text_ << ", ";
   key_start_ = static_cast<std::uint32_t>(text_.size());
   AppendJsonString(key, text_);
-  text_.append(": ", 2);
+  text_ << ": ";
   keyed_ = true;
 }
 
 void JsonLayout::RawKey(std::string_view json_key) {
-  if (open_.back().last != 0) text_.append(", ", 2);
+  if (open_.back().last != 0) text_ << ", ";
   key_start_ = static_cast<std::uint32_t>(text_.size());
-  text_.append(json_key);
+  text_ << json_key;
   keyed_ = true;
 }
 
 void JsonLayout::End() {
   Node& node = nodes_[open_.back().node];
   open_.pop_back();
-  text_ += node.kind == Kind::Array ? ']' : '}';
+  text_ << (node.kind == Kind::Array ? ']' : '}');
   node.end = static_cast<std::uint32_t>(text_.size());
 }
 

@@ -58,8 +58,9 @@ class JsonSink {
   // What has been written and not yet handed on, and the taking back of
   // all written after the first `size` bytes of it.
   std::size_t size() const { return size_; }
-  std::string_view Since(std::size_t at) const {
-    return std::string_view(text_.get() + at, size_ - at);
+  std::string_view Since(std::size_t at) const { return Part(at, size_); }
+  std::string_view Part(std::size_t from, std::size_t to) const {
+    return std::string_view(text_.get() + from, to - from);
   }
   void TakeBack(std::size_t size) { size_ = std::min(size, size_); }
   // Hands the text to the stream once there is enough of it for a large
@@ -159,10 +160,10 @@ class JsonLayout {
   void AddScalar(std::string_view json_text);
   void PrintNode(const Node& node, std::size_t indent, std::size_t column, JsonSink& out) const;
   std::string_view TextOf(std::uint32_t from, std::uint32_t to) const {
-    return std::string_view(text_).substr(from, to - from);
+    return text_.Part(from, to);
   }
 
-  std::string text_;
+  JsonSink text_;  // without a stream: the one-line text of everything laid out
   DoubleTexts double_texts_;
   std::vector<Node> nodes_;
   std::vector<Open> open_;
@@ -226,5 +227,6 @@ void WriteList(JsonSink& out, std::size_t count, std::size_t indent, std::size_t
 // Appends `text` as a JSON string as the files write it: UTF-8 kept, text
 // that is not valid UTF-8 with U+FFFD in its place.
 void AppendJsonString(std::string_view text, std::string& out);
+void AppendJsonString(std::string_view text, JsonSink& out);
 
 }  // namespace standin

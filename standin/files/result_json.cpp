@@ -173,39 +173,62 @@ class TraceEntryWriter {
     return kJsonLineWidth - (kIndent + 2 + key.size());
   }
 
+  // The entry's text between its values, each member on a line of its
+  // own indented by 6; the form, whether a result was asked and the opening
+  // of the passing by the form and the asking.
+  static constexpr std::string_view kObjectLine = "{\n      \"object\": ",
+                                    kMemberLine = ",\n      \"member\": ",
+                                    kInLine = "],\n      \"in\": [",
+                                    kOutLine = "],\n      \"out\": [",
+                                    kResultLine = "],\n      \"result\": ",
+                                    kErrorLine = ",\n      \"error\": ", kEnd = "\n    }";
+  static std::string_view FormLines(std::uint64_t form, bool asked) {
+    static constexpr std::string_view kLines[3][2] = {
+        {",\n      \"form\": \"read\",\n      \"result_asked\": false,\n      \"passing\": [",
+         ",\n      \"form\": \"read\",\n      \"result_asked\": true,\n      \"passing\": ["},
+        {",\n      \"form\": \"write\",\n      \"result_asked\": false,\n      \"passing\": [",
+         ",\n      \"form\": \"write\",\n      \"result_asked\": true,\n      \"passing\": ["},
+        {",\n      \"form\": \"call\",\n      \"result_asked\": false,\n      \"passing\": [",
+         ",\n      \"form\": \"call\",\n      \"result_asked\": true,\n      \"passing\": ["}};
+    switch (static_cast<host::CallForm>(form)) {
+      case host::CallForm::Read:
+        return kLines[0][asked];
+      case host::CallForm::Write:
+        return kLines[1][asked];
+      case host::CallForm::Call:
+      case host::CallForm::CallNoResult:
+        break;
+    }
+    return kLines[2][asked];
+  }
+
   // Writes the entry broken into lines; false where it takes another layout.
   bool WriteBroken(std::size_t i, JsonSink& out) {
     const Trace::Entry& e = trace_.entry(i);
     const std::size_t first = e.first;
     const std::size_t arguments = e.arguments;
     const std::size_t start = out.size();
-    out << "{\n      " << kObjectKey, Name(e.object, out);
-    out << ",\n      " << kMemberKey, Name(e.member, out);
-    out << ",\n      " << kFormKey << QuotedForm(static_cast<host::CallForm>(e.form));
-    out << ",\n      " << kResultAskedKey << (e.result_asked ? "true" : "false");
-    out << ",\n      " << kPassingKey;
-    std::size_t at = out.size();
-    out << '[';
+    out << kObjectLine, Name(e.object, out);
+    out << kMemberLine, Name(e.member, out);
+    out << FormLines(e.form, e.result_asked);
+    // Each list's width from its "[" on.
+    std::size_t at = out.size() - 1;
     for (std::size_t a = 0; a < arguments; ++a) {
       if (a != 0) out << ", ";
       out << QuotedPassing(trace_.value(first + a).passing);
     }
-    out << ']';
-    bool fits = out.size() - at <= Room(kPassingKey);
-    out << ",\n      " << kInKey;
-    at = out.size();
-    out << '[';
+    bool fits = out.size() + 1 - at <= Room(kPassingKey);
+    out << kInLine;
+    at = out.size() - 1;
     for (std::size_t a = 0; a < arguments; ++a) {
       if (a != 0) out << ", ";
       Value(trace_.value(first + a), out);
     }
-    out << ']';
-    fits = fits && out.size() - at <= Room(kInKey);
+    fits = fits && out.size() + 1 - at <= Room(kInKey);
     // By-value arguments come out as they went in; the by-reference ones
     // follow the inputs.
-    out << ",\n      " << kOutKey;
-    at = out.size();
-    out << '[';
+    out << kOutLine;
+    at = out.size() - 1;
     std::size_t by_ref = first + arguments;
     for (std::size_t a = 0; a < arguments; ++a) {
       if (a != 0) out << ", ";
@@ -213,9 +236,8 @@ class TraceEntryWriter {
       const bool by_value = static_cast<host::Passing>(in.passing) == host::Passing::ByValue;
       Value(by_value ? in : trace_.value(by_ref++), out);
     }
-    out << ']';
-    fits = fits && out.size() - at <= Room(kOutKey);
-    out << ",\n      " << kResultKey;
+    fits = fits && out.size() + 1 - at <= Room(kOutKey);
+    out << kResultLine;
     at = out.size();
     Value(trace_.value(by_ref), out);
     // A number or a text is written whole however long it is.
@@ -226,10 +248,10 @@ class TraceEntryWriter {
     if (e.failed) {
       quoted_.clear();
       AppendJsonString(trace_.error(i), quoted_);
-      out << ",\n      " << kErrorKey << quoted_;
+      out << kErrorLine << quoted_;
       ++members;
     }
-    out << "\n    }";
+    out << kEnd;
     // On one line the entry would lose the line break and indent before
     // each member, and take ", " between them for ",": 6 bytes a member
     // and its closing line.

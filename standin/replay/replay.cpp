@@ -263,6 +263,40 @@ std::optional<std::int32_t> FirstArgument(const RecordedCall& call) {
   return call.in.empty() ? std::nullopt : IndexOf(call.in[0]);
 }
 
+// The value that a read gave for a property of type T: a property member's
+// result, or a getter's outputs from `first` on. False where the run gave
+// none that a file can hold.
+template <class T>
+bool ValueRead(const RecordedCall& call, std::size_t first, T& out) {
+  if constexpr (std::is_same_v<T, Variant>) {
+    if (!Storable(call.result.value)) return false;
+    out = call.result.value;
+    return true;
+  } else if constexpr (std::is_same_v<T, std::int32_t>) {
+    const std::optional<std::int32_t> v = IntOf(call.result);
+    if (v) out = *v;
+    return v.has_value();
+  } else if constexpr (std::is_same_v<T, Vec3>) {
+    return Point(call, first, out);
+  } else if constexpr (std::is_same_v<typename T::value_type, double>) {
+    return Reals(call, first, out);
+  } else {
+    return Ints(call, first, out);
+  }
+}
+
+// Sets the plain property of the model (standin/model/model.h) whose member
+// the call read; false where no row names that member.
+template <class Model>
+bool TakeProperty(const RecordedCall& call, Model& model) {
+  for (const Property<Model>& row : Model::Properties()) {
+    if (!Named(call, row.member)) continue;
+    std::visit([&](auto field) { ValueRead(call, 0, model.*field); }, row.field);
+    return true;
+  }
+  return false;
+}
+
 void Derivation::Take(const RecordedCall& call) {
   const std::optional<Label> label = ParseLabel(call.object);
   if (!label) return;
@@ -396,25 +430,9 @@ void Derivation::TakeLevel(const RecordedCall& call) {
 
 void Derivation::TakeSector(const RecordedCall& call, std::int32_t i) {
   Sector& sector = SectorFor(i);
-  const Variant& result = call.result.value;
   const std::optional<std::int32_t> first = FirstArgument(call);
-  if (Named(call, "Flags")) {
-    Keep(sector.flags, result);
-  } else if (Named(call, "Ambient")) {
-    Keep(sector.ambient, result);
-  } else if (Named(call, "ExtraLight")) {
-    Keep(sector.extra_light, result);
-  } else if (Named(call, "ColorMap")) {
-    Keep(sector.color_map, result);
-  } else if (Named(call, "Sound")) {
-    Keep(sector.sound, result);
-  } else if (Named(call, "Volume")) {
-    Keep(sector.volume, result);
-  } else if (Named(call, "Layer")) {
-    Keep(sector.layer, result);
-  } else if (Named(call, "GetTint")) {
-    Reals(call, 0, sector.tint);
-  } else if (Named(call, "NVertices")) {
+  if (TakeProperty(call, sector)) return;
+  if (Named(call, "NVertices")) {
     if (std::optional<std::int32_t> n = CountOf(call.result)) {
       vertex_count_read_.insert(i);
       if (*n > 0) Grown(sector.vertices, *n - 1);
@@ -432,20 +450,10 @@ void Derivation::TakeSector(const RecordedCall& call, std::int32_t i) {
 void Derivation::TakeSurface(const RecordedCall& call, std::int32_t s, std::int32_t f) {
   if (sectors_.created.contains(s) || s < 0 || f < 0) return;
   Surface& surface = SurfaceFor(s, f);
-  const Variant& result = call.result.value;
   const std::optional<std::int32_t> position = FirstArgument(call);
   const bool at = position && *position >= 0;
-  if (Named(call, "GetFlags")) {
-    Ints(call, 0, surface.flags);
-  } else if (Named(call, "GetGeoLightTex")) {
-    Ints(call, 0, surface.geo_light_tex);
-  } else if (Named(call, "Material")) {
-    Keep(surface.material, result);
-  } else if (Named(call, "ExtraLight")) {
-    Keep(surface.extra_light, result);
-  } else if (Named(call, "TXScale")) {
-    Keep(surface.tx_scale, result);
-  } else if (Named(call, "NVertices")) {
+  if (TakeProperty(call, surface)) return;
+  if (Named(call, "NVertices")) {
     if (std::optional<std::int32_t> n = CountOf(call.result); n && *n > 0)
       Grown(surface.vertices, *n - 1);
   } else if (Named(call, "GetNormal")) {
@@ -465,38 +473,21 @@ void Derivation::TakeVertexAttribute(const RecordedCall& call, const Property<Su
   std::visit(
       [&](auto field) {
         using T = std::remove_reference_t<decltype(std::declval<SurfaceVertex&>().*field)>;
-        if constexpr (std::is_same_v<T, Variant>) {
-          Keep(ReferenceFor(s, f, position).*field, call.result.value);
-        } else if constexpr (std::is_same_v<T, std::int32_t>) {
-          if (std::optional<std::int32_t> v = IntOf(call.result))
-            ReferenceFor(s, f, position).*field = *v;
-        } else {
-          // The numbers follow the position; a reference is held only once they are read.
-          T values;
-          bool read;
-          if constexpr (std::is_same_v<T, Vec3>)
-            read = Point(call, 1, values);
-          else if constexpr (std::is_same_v<typename T::value_type, double>)
-            read = Reals(call, 1, values);
-          else
-            read = Ints(call, 1, values);
-          if (read) ReferenceFor(s, f, position).*field = values;
-        }
+        // The numbers follow the position. A reference is held once they
+        // are read; a single value's read names its position all the same.
+        T value{};
+        if (ValueRead(call, 1, value))
+          ReferenceFor(s, f, position).*field = value;
+        else if constexpr (std::is_same_v<T, Variant>)
+          ReferenceFor(s, f, position);
       },
       row.field);
 }
 
 void Derivation::TakeThing(const RecordedCall& call, std::int32_t i) {
   Thing& thing = ThingFor(i);
-  if (Named(call, "Template")) {
-    Keep(thing.template_name, call.result.value);
-  } else if (Named(call, "Layer")) {
-    Keep(thing.layer, call.result.value);
-  } else if (Named(call, "GetXYZ")) {
-    Point(call, 0, thing.position);
-  } else if (Named(call, "GetOrient")) {
-    Point(call, 0, thing.orient);
-  } else if (Named(call, "NValues")) {
+  if (TakeProperty(call, thing)) return;
+  if (Named(call, "NValues")) {
     if (std::optional<std::int32_t> n = CountOf(call.result); n && *n > 0)
       Grown(thing.values, *n - 1);
   } else if (Named(call, "GetValue")) {
@@ -510,20 +501,7 @@ void Derivation::TakeThing(const RecordedCall& call, std::int32_t i) {
 }
 
 void Derivation::TakeLight(const RecordedCall& call, std::int32_t i) {
-  Light& light = LightFor(i);
-  if (Named(call, "GetXYZ")) {
-    Point(call, 0, light.position);
-  } else if (Named(call, "GetIntensity")) {
-    Reals(call, 0, light.intensity);
-  } else if (Named(call, "GetRGB")) {
-    Reals(call, 0, light.rgb);
-  } else if (Named(call, "Range")) {
-    Keep(light.range, call.result.value);
-  } else if (Named(call, "Flags")) {
-    Keep(light.flags, call.result.value);
-  } else if (Named(call, "Layer")) {
-    Keep(light.layer, call.result.value);
-  }
+  TakeProperty(call, LightFor(i));
 }
 
 // The indices of a list that the run never read.

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "harness/temp_dir.h"
 #include "standin/files/json_text.h"
 #include "standin/files/scenario_json.h"
 #include "standin/model/model.h"
@@ -61,7 +62,7 @@ class ThingsRunTest : public ::testing::Test {
     return run;
   }
 
-  test_support::TempDir dir_{"things-run"};
+  harness::TempDir dir_{"things-run"};
 };
 
 // A thing at `position` facing {0, 45, 0}, with these values.

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "harness/temp_dir.h"
 #include "host/utf16_text.h"
 #include "platform/message_block_reader.h"
 #include "standin/files/json_text.h"
@@ -82,7 +83,7 @@ class TwinfoldRunTest : public testing::Test {
     return run;
   }
 
-  test_support::TempDir dir_{"twinfold-e2e"};
+  harness::TempDir dir_{"twinfold-e2e"};
   std::string stdout_text_;
 };
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/temp_dir.h"
 #include "standin/files/json_text.h"
 #include "standin/files/scenario_json.h"
 #include "standin/model/scenario.h"
@@ -55,7 +56,7 @@ class Worker {
   }
 
  private:
-  test_support::TempDir dir_{"twinfold-sweep"};
+  harness::TempDir dir_{"twinfold-sweep"};
 };
 
 TEST(FaultSweepProcessTest, EveryTenthFailedCallEndsTheSecondProcessWithItsReport) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/temp_dir.h"
 #include "standin/pictures/level_picture.h"
 #include "tests/render/in_process_run.h"
 #include "tests/render/png_image.h"
@@ -102,7 +103,7 @@ class BrowserPictureTest : public testing::Test {
   }
 
   std::optional<fs::path> browser_;
-  std::optional<test_support::TempDir> dir_;
+  std::optional<harness::TempDir> dir_;
 };
 
 TEST_F(BrowserPictureTest, SampleLevelShowsItsCopiesBeyondThePlane) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/temp_dir.h"
 #include "tests/render/in_process_run.h"
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
@@ -46,7 +47,7 @@ class CommandsTest : public testing::Test {
   }
 
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  test_support::TempDir dir_{"twinfold-commands"};
+  harness::TempDir dir_{"twinfold-commands"};
 };
 
 TEST_F(CommandsTest, RunDrawsTheRunAndVerifyPassesOnIt) {

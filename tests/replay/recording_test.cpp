@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/temp_dir.h"
 #include "standin/files/scenario_json.h"
 #include "standin/model/error.h"
 #include "standin/replay/replay.h"
@@ -35,7 +36,7 @@ standin::RecordingHead Head() {
 
 // The lines a recorder writes for the run of a result file: its head, a
 // line per call, the missing names after the calls and the end.
-std::vector<std::string> RecordingLines(const json& result, const test_support::TempDir& dir,
+std::vector<std::string> RecordingLines(const json& result, const harness::TempDir& dir,
                                         const std::vector<standin::MissingMember>& missing = {},
                                         bool end = true) {
   std::ofstream(dir / "result.json") << result.dump();
@@ -49,7 +50,7 @@ std::vector<std::string> RecordingLines(const json& result, const test_support::
   return lines;
 }
 
-std::string Write(const test_support::TempDir& dir, const std::vector<std::string>& lines) {
+std::string Write(const harness::TempDir& dir, const std::vector<std::string>& lines) {
   const std::string path = (dir / "run.rec").string();
   std::ofstream out(path, std::ios::binary);
   for (const std::string& line : lines) out << line;
@@ -73,7 +74,7 @@ std::vector<std::string> ReplayedDifferences(const json& first, const std::strin
 }
 
 TEST(Recording, OfACleanRunReplaysToTheSameRun) {
-  test_support::TempDir dir("recording");
+  harness::TempDir dir("recording");
   const json first = render_test::RunInProcess(MixedLevel());
   const std::vector<std::string> problems =
       ReplayedDifferences(first, Write(dir, RecordingLines(first, dir)));
@@ -89,7 +90,7 @@ TEST(Recording, ANameTheHostDidNotKnowIsReplayedAsAMissingMember) {
   ASSERT_FALSE(injections.empty());
   for (std::size_t i = 0; i < injections.size(); i += 3) {
     const standin::Fault& fault = injections[i].fault;
-    test_support::TempDir dir("recording");
+    harness::TempDir dir("recording");
     const json first =
         render_test::RunInProcess(faults_test::WithFault(MixedLevel(), injections[i]));
     ASSERT_EQ(first.at("exit_code"), 1);
@@ -107,7 +108,7 @@ TEST(Recording, ANameTheHostDidNotKnowIsReplayedAsAMissingMember) {
 // The plug-in or the editor ended without letting go of the host: no end
 // line. What was recorded replays, and the replay says so.
 TEST(Recording, WithoutItsEndReplaysTheCallsRecordedAndSaysSo) {
-  test_support::TempDir dir("recording");
+  harness::TempDir dir("recording");
   const json first = render_test::RunInProcess(MixedLevel());
   std::vector<std::string> lines = RecordingLines(first, dir, {}, false);
   lines.resize(40);
@@ -124,7 +125,7 @@ TEST(Recording, WithoutItsEndReplaysTheCallsRecordedAndSaysSo) {
 // A host exception keeps the description as the host wrote it, which the
 // trace shows trimmed.
 TEST(Recording, AHostExceptionIsReplayedWithItsWholeDescription) {
-  test_support::TempDir dir("recording");
+  harness::TempDir dir("recording");
   const json first = render_test::RunInProcess(MixedLevel());
   std::vector<std::string> lines = RecordingLines(first, dir, {}, false);
   json call = json::parse(lines[5]);
@@ -151,7 +152,7 @@ TEST(Recording, AHostExceptionIsReplayedWithItsWholeDescription) {
 // replay holds no such level, answers the calls instead, and where nothing
 // can answer a call (an object that was never handed out), names it.
 TEST(Recording, NumbersFarBeyondAnyLevelAreAnsweredNotHeld) {
-  test_support::TempDir dir("recording");
+  harness::TempDir dir("recording");
   const json first = render_test::RunInProcess(MixedLevel());
   std::vector<std::string> lines = RecordingLines(first, dir, {}, false);
   std::size_t counted = 0;
@@ -248,7 +249,7 @@ std::vector<BadRecording> BadRecordings() {
 class BadRecordingTest : public testing::TestWithParam<BadRecording> {};
 
 TEST_P(BadRecordingTest, IsRefusedWithItsPlace) {
-  test_support::TempDir dir("recording");
+  harness::TempDir dir("recording");
   std::vector<std::string> lines = RecordingLines(render_test::RunInProcess(MixedLevel()), dir);
   GetParam().edit(lines);
   const std::string path = Write(dir, lines);
@@ -267,16 +268,9 @@ TEST_P(BadRecordingTest, IsRefusedWithItsPlace) {
 INSTANTIATE_TEST_SUITE_P(Cases, BadRecordingTest, testing::ValuesIn(BadRecordings()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-json WithoutResultAsked(json trace) {
-  for (json& entry : trace) entry.erase("result_asked");
-  return trace;
-}
-
 // The recording that the recorder made under wine (scripts/test-windows.sh
 // names it and the result of the run it recorded), replayed here: the same
-// calls and answers. Between two processes the host sees a place for a
-// result on every call, where the plug-in asked for none; the recording
-// holds what the plug-in asked.
+// calls and answers.
 TEST(WineRecording, ReplaysNativelyToTheTraceOfTheRunItRecorded) {
   const char* recording = std::getenv("TWINFOLD_WINE_RECORDING");
   const char* result = std::getenv("TWINFOLD_WINE_RESULT");
@@ -285,11 +279,7 @@ TEST(WineRecording, ReplaysNativelyToTheTraceOfTheRunItRecorded) {
   const standin::Replay replay = standin::ReplayRun(standin::LoadRecordedRun(recording));
   EXPECT_EQ(replay.divergence, "");
   const json replayed = render_test::RunInProcess(replay.scenario);
-  EXPECT_EQ(WithoutResultAsked(replayed.at("trace")), WithoutResultAsked(recorded.at("trace")));
-  EXPECT_EQ(replayed.at("exit_code"), recorded.at("exit_code"));
-  ASSERT_EQ(replayed.at("messages").size(), recorded.at("messages").size());
-  for (std::size_t i = 0; i < replayed.at("messages").size(); ++i)
-    EXPECT_EQ(replayed["messages"][i].at("text"), recorded["messages"][i].at("text"));
+  replay_test::ExpectReplayedAsRecorded(replayed, recorded);
 }
 
 }  // namespace

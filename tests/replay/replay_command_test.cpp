@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/temp_dir.h"
 #include "standin/files/recording.h"
 #include "tests/render/in_process_run.h"
 #include "tests/replay/replay_support.h"
@@ -19,7 +20,7 @@ namespace {
 using nlohmann::json;
 
 TEST(ReplayCommand, ReplaysAResultThatRunsTheSameAndRefusesABadRecording) {
-  test_support::TempDir dir("replay-command");
+  harness::TempDir dir("replay-command");
   const std::string scenario = render_test::ExamplePath("sample_level.json");
   auto vokstandin = [&](std::vector<std::string> args) {
     args.insert(args.begin(), VOKSTANDIN_PATH);

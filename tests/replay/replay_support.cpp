@@ -1,5 +1,7 @@
 #include "tests/replay/replay_support.h"
 
+#include <gtest/gtest.h>
+
 #include <set>
 
 namespace replay_test {
@@ -61,6 +63,18 @@ std::vector<std::string> DifferencesOfRuns(const json& first, const json& second
       problems.push_back("after the run " + pointer + " is " + two.dump() + ", not " + one.dump());
   }
   return problems;
+}
+
+void ExpectReplayedAsRecorded(const json& replayed, const json& recorded) {
+  const auto without_result_asked = [](json trace) {
+    for (json& entry : trace) entry.erase("result_asked");
+    return trace;
+  };
+  EXPECT_EQ(without_result_asked(replayed.at("trace")), without_result_asked(recorded.at("trace")));
+  EXPECT_EQ(replayed.at("exit_code"), recorded.at("exit_code"));
+  ASSERT_EQ(replayed.at("messages").size(), recorded.at("messages").size());
+  for (std::size_t i = 0; i < replayed.at("messages").size(); ++i)
+    EXPECT_EQ(replayed["messages"][i].at("text"), recorded["messages"][i].at("text"));
 }
 
 }  // namespace replay_test

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/temp_dir.h"
 #include "standin/files/recording.h"
 #include "standin/files/scenario_json.h"
 #include "standin/replay/replay.h"
@@ -31,7 +32,7 @@ using standin::Scenario;
 // problems of the second run against the first.
 std::vector<std::string> RoundTrip(const Scenario& scenario) {
   const json first = render_test::RunInProcess(scenario);
-  test_support::TempDir dir("replay");
+  harness::TempDir dir("replay");
   std::ofstream(dir / "result.json") << first.dump(2);
   const standin::Replay replay =
       standin::ReplayRun(standin::LoadRecordedRun((dir / "result.json").string()));
@@ -132,7 +133,7 @@ TEST(OddAnswerRoundTrip, AnAnswerOfAnotherTypeOrValueIsReplayedAsAnAnswer) {
 TEST(ReplayNotes, NameTheObjectsAndFieldsThatTheRunNeverRead) {
   const json result = render_test::RunInProcess(
       standin::LoadScenario(render_test::ExamplePath("sample_level.json")));
-  test_support::TempDir dir("replay");
+  harness::TempDir dir("replay");
   std::ofstream(dir / "result.json") << result.dump();
   const standin::Replay replay =
       standin::ReplayRun(standin::LoadRecordedRun((dir / "result.json").string()));

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/temp_dir.h"
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
 
@@ -109,7 +110,7 @@ class CommandLineTest : public ::testing::Test {
     fs::remove(started());
   }
 
-  test_support::TempDir scratch_{"command-line"};
+  harness::TempDir scratch_{"command-line"};
   std::map<std::string, std::string> before_tree_;
 };
 

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "harness/temp_dir.h"
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
 
@@ -28,7 +29,7 @@ class TestSummaryTest : public ::testing::Test {
   }
   std::string LogPath() const { return (dir_ / "ctest.log").string(); }
 
-  test_support::TempDir dir_{"test-summary"};
+  harness::TempDir dir_{"test-summary"};
 };
 
 TEST_F(TestSummaryTest, APassingRunIsOneLine) {

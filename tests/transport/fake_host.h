@@ -31,7 +31,7 @@ using harness::FakeObject;
 //   Fail               raises the host exception "The host broke.  \r\n"
 //   FailStatus         raises status 0x80004005 "Unspecified error"
 //   Throw              throws a plain std::runtime_error "plain failure"
-// `alive` counts the root and every child while they exist.
-std::shared_ptr<FakeObject> MakeTestHost(std::shared_ptr<std::atomic<int>> alive);
+// `alive`, where given, counts the root and every child while they exist.
+std::shared_ptr<FakeObject> MakeTestHost(std::shared_ptr<std::atomic<int>> alive = nullptr);
 
 }  // namespace transport_test

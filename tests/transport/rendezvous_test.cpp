@@ -38,7 +38,7 @@ namespace fs = std::filesystem;
 using host::posix::CheckDirectory;
 using host::posix::RendezvousError;
 
-host::ObjectRef TestHost() { return MakeTestHost(std::make_shared<std::atomic<int>>(0)); }
+host::ObjectRef TestHost() { return MakeTestHost(); }
 
 TEST(Rendezvous, TheDirectoryFollowsTheRuntimeDirectory) {
   harness::TempRuntimeDir runtime;

@@ -74,7 +74,7 @@ standin::ServerOptions Options(LogLines& log) {
 TEST(ServerRobustness, MalformedMessagesAreAnsweredAndOnlyTheirSenderIsDropped) {
   harness::TempRuntimeDir runtime;
   LogLines log;
-  ServedHost served(MakeTestHost(std::make_shared<std::atomic<int>>(0)), Options(log));
+  ServedHost served(MakeTestHost(), Options(log));
   AutoObject bystander(host::backend::CreateLocalServerObject(kProgId));
 
   for (const MalformedFrame& row : MalformedFrames()) {
@@ -126,7 +126,7 @@ TEST(ServerRobustness, AStandardErrorThatNobodyReadsDoesNotStopTheServer) {
   standin::ServerOptions options;
   options.note_fd = write_end.get();
   options.note_burst = 1000000;
-  ServedHost served(MakeTestHost(std::make_shared<std::atomic<int>>(0)), options);
+  ServedHost served(MakeTestHost(), options);
   for (int i = 0; i < 300; ++i) SendMalformed(served.server().socket_path());
   AutoObject app(host::backend::CreateLocalServerObject(kProgId));
   EXPECT_EQ(app.read("Version"), Variant(0.9));
@@ -154,7 +154,7 @@ TEST(ServerRobustness, NotesAreLimitedPerInterval) {
     standin::ServerOptions options = Options(log);
     options.note_burst = 3;
     options.note_interval = std::chrono::hours(1);
-    ServedHost served(MakeTestHost(std::make_shared<std::atomic<int>>(0)), options);
+    ServedHost served(MakeTestHost(), options);
     for (int i = 0; i < 10; ++i) SendMalformed(served.server().socket_path());
     EXPECT_EQ(log.Count("malformed message"), 3u);
   }
@@ -166,7 +166,7 @@ TEST(ServerRobustness, PeersOfAnotherUserAreRefused) {
   LogLines log;
   standin::ServerOptions options = Options(log);
   options.allowed_uid = ::geteuid() + 1;
-  ServedHost served(MakeTestHost(std::make_shared<std::atomic<int>>(0)), options);
+  ServedHost served(MakeTestHost(), options);
   try {
     host::backend::CreateLocalServerObject(kProgId);
     ADD_FAILURE() << "connected";
@@ -186,7 +186,7 @@ host::MemberId EchoOf(RawClient& raw, wire::Handle root) {
 
 TEST(ServerRobustness, RepliesWaitForAClientThatIsSlowToReadThem) {
   harness::TempRuntimeDir runtime;
-  ServedHost served(MakeTestHost(std::make_shared<std::atomic<int>>(0)));
+  ServedHost served(MakeTestHost());
   AutoObject bystander(host::backend::CreateLocalServerObject(kProgId));
 
   RawClient slow(served.server().socket_path());
@@ -218,7 +218,7 @@ TEST(ServerRobustness, AClientThatDoesNotTakeItsRepliesIsDropped) {
   LogLines log;
   standin::ServerOptions options = Options(log);
   options.max_pending_reply_bytes = 4u << 20;
-  ServedHost served(MakeTestHost(std::make_shared<std::atomic<int>>(0)), options);
+  ServedHost served(MakeTestHost(), options);
   AutoObject bystander(host::backend::CreateLocalServerObject(kProgId));
 
   RawClient greedy(served.server().socket_path());
@@ -252,7 +252,7 @@ std::string RefusalOf(const std::string& socket_path) {
 TEST(ServerRobustness, ConnectionsBeyondTheCapAreRefusedAtOnce) {
   harness::TempRuntimeDir runtime;
   LogLines log;
-  ServedHost served(MakeTestHost(std::make_shared<std::atomic<int>>(0)), Options(log));
+  ServedHost served(MakeTestHost(), Options(log));
   const std::string path = served.server().socket_path();
   std::vector<std::unique_ptr<RawClient>> held;
   for (std::size_t i = 0; i < standin::kMaxConnections; ++i) {
@@ -280,7 +280,7 @@ TEST(ServerRobustness, ConnectionsBeyondTheCapAreRefusedAtOnce) {
 TEST(ServerRobustness, ConnectionsWithoutAHandshakeMakeRoomForANewOne) {
   harness::TempRuntimeDir runtime;
   LogLines log;
-  ServedHost served(MakeTestHost(std::make_shared<std::atomic<int>>(0)), Options(log));
+  ServedHost served(MakeTestHost(), Options(log));
   const std::string path = served.server().socket_path();
   RawClient served_one(path);
   served_one.Connect();
@@ -311,7 +311,7 @@ TEST(ServerRobustness, SilentAndHalfSentConnectionsAreClosedAfterTheirTime) {
   standin::ServerOptions options = Options(log);
   options.handshake_timeout = std::chrono::milliseconds(50);
   options.message_timeout = std::chrono::milliseconds(50);
-  ServedHost served(MakeTestHost(std::make_shared<std::atomic<int>>(0)), options);
+  ServedHost served(MakeTestHost(), options);
   const std::string path = served.server().socket_path();
 
   RawClient between_messages(path);
@@ -348,7 +348,7 @@ TEST(ServerRobustness, SilentAndHalfSentConnectionsAreClosedAfterTheirTime) {
 // single call of another client waits its turn behind the rest.
 TEST(ServerRobustness, EachConnectionHasOneMessageHandledInItsTurn) {
   harness::TempRuntimeDir runtime;
-  auto root = std::make_shared<FakeObject>(std::make_shared<std::atomic<int>>(0));
+  auto root = std::make_shared<FakeObject>();
   std::vector<int> order;
   root->Add("Note", [&](host::CallForm, std::span<host::Arg> args) {
     order.push_back(static_cast<int>(args[0].value.signed_value()));
@@ -392,7 +392,7 @@ TEST(ServerRobustness, TheConnectionHoldingTheMostGoesWhenAllTogetherHoldTooMuch
   LogLines log;
   standin::ServerOptions options = Options(log);
   options.max_held_bytes = 1u << 20;
-  ServedHost served(MakeTestHost(std::make_shared<std::atomic<int>>(0)), options);
+  ServedHost served(MakeTestHost(), options);
   const std::string path = served.server().socket_path();
 
   // Each starts an Echo of `size` bytes and sends all of it but its last
@@ -455,7 +455,7 @@ pid_t StartServerShortOfDescriptors(rlim_t spare) {
   const rlimit lowered{open + spare, open + spare};
   if (::setrlimit(RLIMIT_NOFILE, &lowered) != 0) ::_exit(2);
   try {
-    standin::SocketServer server(kProgId, MakeTestHost(std::make_shared<std::atomic<int>>(0)));
+    standin::SocketServer server(kProgId, MakeTestHost());
     server.Serve();
   } catch (...) {
   }

@@ -5,7 +5,6 @@
 #include <time.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -35,26 +34,30 @@ using host::AutoObject;
 using host::ByRef;
 using host::Variant;
 
-std::shared_ptr<FakeObject> Host() { return MakeTestHost(std::make_shared<std::atomic<int>>(0)); }
+// The test host served over the local socket, in a runtime directory of
+// its own, and the application object connected to it.
+struct SocketHost {
+  harness::TempRuntimeDir runtime;
+  ServedHost served{MakeTestHost()};
+  AutoObject app{host::backend::CreateLocalServerObject(kProgId)};
+};
 
 void BM_CallInProcess(benchmark::State& state) {
-  AutoObject app(Host());
+  AutoObject app(MakeTestHost());
   for (auto _ : state) benchmark::DoNotOptimize(app.call("Echo", 42));
 }
 BENCHMARK(BM_CallInProcess);
 
 void BM_CallOverSocket(benchmark::State& state) {
-  harness::TempRuntimeDir runtime;
-  ServedHost served(Host());
-  AutoObject app(host::backend::CreateLocalServerObject(kProgId));
+  SocketHost socket;
+  AutoObject& app = socket.app;
   for (auto _ : state) benchmark::DoNotOptimize(app.call("Echo", 42));
 }
 BENCHMARK(BM_CallOverSocket);
 
 void BM_TwoByReferenceIntsOverSocket(benchmark::State& state) {
-  harness::TempRuntimeDir runtime;
-  ServedHost served(Host());
-  AutoObject app(host::backend::CreateLocalServerObject(kProgId));
+  SocketHost socket;
+  AutoObject& app = socket.app;
   std::int32_t a = 1, b = 2;
   for (auto _ : state) app.call("Swap", ByRef(a), ByRef(b));
 }
@@ -63,16 +66,15 @@ BENCHMARK(BM_TwoByReferenceIntsOverSocket);
 // An object made, called once and released: the pattern of a temporary
 // Level reference in the plug-in's call lines.
 void BM_TemporaryObjectOverSocket(benchmark::State& state) {
-  harness::TempRuntimeDir runtime;
-  ServedHost served(Host());
-  AutoObject app(host::backend::CreateLocalServerObject(kProgId));
+  SocketHost socket;
+  AutoObject& app = socket.app;
   for (auto _ : state) benchmark::DoNotOptimize(app.call("Child", 3).read("Index"));
 }
 BENCHMARK(BM_TemporaryObjectOverSocket);
 
 void BM_ConnectOverSocket(benchmark::State& state) {
   harness::TempRuntimeDir runtime;
-  ServedHost served(Host());
+  ServedHost served(MakeTestHost());
   for (auto _ : state) {
     AutoObject app(host::backend::CreateLocalServerObject(kProgId));
     benchmark::DoNotOptimize(app.read("Version"));
@@ -81,9 +83,8 @@ void BM_ConnectOverSocket(benchmark::State& state) {
 BENCHMARK(BM_ConnectOverSocket);
 
 void BM_TextOverSocket(benchmark::State& state) {
-  harness::TempRuntimeDir runtime;
-  ServedHost served(Host());
-  AutoObject app(host::backend::CreateLocalServerObject(kProgId));
+  SocketHost socket;
+  AutoObject& app = socket.app;
   const Variant text(std::string(static_cast<std::size_t>(state.range(0)), 'x'));
   for (auto _ : state) benchmark::DoNotOptimize(app.call("Echo", text));
   state.SetBytesProcessed(state.iterations() * state.range(0) * 2);
@@ -135,7 +136,7 @@ void BM_PluginEndNoticed(benchmark::State& state) {
   std::vector<double> noticed_us;
   for (auto _ : state) {
     const standin::RunOutcome outcome =
-        standin::RunPluginProgram(Host(), ENDING_CLIENT_PATH, std::chrono::seconds(60));
+        standin::RunPluginProgram(MakeTestHost(), ENDING_CLIENT_PATH, std::chrono::seconds(60));
     const std::int64_t returned = MonotonicNanoseconds();
     std::int64_t ended = 0;
     std::ifstream(stamp) >> ended;

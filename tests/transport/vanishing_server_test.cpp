@@ -200,7 +200,7 @@ pid_t StartDyingServer() {
   const pid_t pid = ::fork();
   if (pid != 0) return pid;
   try {
-    auto root = MakeTestHost(std::make_shared<std::atomic<int>>(0));
+    auto root = MakeTestHost();
     root->Add("Die", [](host::CallForm, std::span<host::Arg>) -> Variant { ::_exit(0); });
     standin::SocketServer server(kProgId, root);
     server.Serve();

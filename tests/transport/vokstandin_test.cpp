@@ -52,12 +52,17 @@ class VokstandinTest : public ::testing::Test {
   std::string scenario() { return Write("probe.json", ProbeScenario().dump()); }
   std::string out() const { return runtime_.path() + "/out.json"; }
 
+  // Where the plug-in of the helper modes writes its helper's process id.
+  std::string helper_pid_file() const { return runtime_.path() + "/helper.pid"; }
+
   // vokstandin with these arguments, its plug-in in PROBE_MODE `mode`.
   ProcessResult Vokstandin(std::vector<std::string> args, const std::string& mode = "",
                            const std::string& exit_code = "0") {
     args.insert(args.begin(), VOKSTANDIN_PATH);
     ProcessOptions options;
-    options.env = {{"PROBE_MODE", mode}, {"PROBE_EXIT_CODE", exit_code}};
+    options.env = {{"PROBE_MODE", mode},
+                   {"PROBE_EXIT_CODE", exit_code},
+                   {"PROBE_HELPER_PID_FILE", helper_pid_file()}};
     options.cwd = runtime_.path();
     return RunProcess(args, options);
   }
@@ -142,13 +147,10 @@ TEST_F(VokstandinTest, APlugInThatDoesNotEndByItselfIsReported) {
 }
 
 TEST_F(VokstandinTest, AHelperLeftBehindDoesNotHoldTheRunOpen) {
-  const std::string pid_file = runtime_.path() + "/helper.pid";
-  ProcessOptions options;
-  options.env = {{"PROBE_MODE", "leave-helper"}, {"PROBE_HELPER_PID_FILE", pid_file}};
-  const ProcessResult run = RunProcess({VOKSTANDIN_PATH, "run", scenario(), "--plugin",
-                                        PROBE_CLIENT_PATH, "--out", out(), "--linger", "0.5"},
-                                       options);
-  const std::string helper = ReadFile(pid_file);
+  const ProcessResult run = Vokstandin(
+      {"run", scenario(), "--plugin", PROBE_CLIENT_PATH, "--out", out(), "--linger", "0.5"},
+      "leave-helper");
+  const std::string helper = ReadFile(helper_pid_file());
   if (!helper.empty()) ::kill(std::stoi(helper), SIGKILL);
 
   EXPECT_FALSE(run.timed_out);
@@ -308,13 +310,10 @@ bool GoneSoon(pid_t pid) {
 }
 
 TEST_F(VokstandinTest, APlugInStoppedAtItsTimeOutIsStoppedWithWhatItStarted) {
-  const std::string pid_file = runtime_.path() + "/helper.pid";
-  ProcessOptions options;
-  options.env = {{"PROBE_MODE", "hang-with-helper"}, {"PROBE_HELPER_PID_FILE", pid_file}};
-  const ProcessResult run = RunProcess({VOKSTANDIN_PATH, "run", scenario(), "--plugin",
-                                        PROBE_CLIENT_PATH, "--out", out(), "--timeout", "1"},
-                                       options);
-  const std::string helper = ReadFile(pid_file);
+  const ProcessResult run = Vokstandin(
+      {"run", scenario(), "--plugin", PROBE_CLIENT_PATH, "--out", out(), "--timeout", "1"},
+      "hang-with-helper");
+  const std::string helper = ReadFile(helper_pid_file());
   ASSERT_FALSE(helper.empty()) << run.err;
   const pid_t helper_pid = std::stoi(helper);
   const bool gone = GoneSoon(helper_pid);

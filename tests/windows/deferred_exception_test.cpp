@@ -8,6 +8,7 @@
 #include "host/auto_object.h"
 #include "host/com/com_dispatch.h"
 #include "platform/error.h"
+#include "standin/com_server/single_interface_object.h"
 
 namespace {
 
@@ -19,21 +20,9 @@ HRESULT STDMETHODCALLTYPE FillIn(EXCEPINFO* info) {
 
 // Every member exists (id 1); every invocation fails with a deferred
 // exception, or with a full one when `deferred` is false.
-class FailingHost final : public IDispatch {
+class FailingHost final : public standin::com::SingleInterfaceObject<IDispatch, IID_IDispatch> {
  public:
   explicit FailingHost(bool deferred) : deferred_(deferred) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (iid != IID_IUnknown && iid != IID_IDispatch) return *out = nullptr, E_NOINTERFACE;
-    AddRef();
-    *out = static_cast<IDispatch*>(this);
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override { return *count = 0, S_OK; }
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override {
     return DISP_E_BADINDEX;
@@ -57,7 +46,6 @@ class FailingHost final : public IDispatch {
 
  private:
   bool deferred_;
-  ULONG references_ = 1;
 };
 
 TEST(DeferredExceptionTest, TheDescriptionIsFilledInBeforeItIsReported) {

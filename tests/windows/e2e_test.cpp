@@ -23,31 +23,18 @@
 #include "platform/message_box.h"
 #include "platform/number_text.h"
 #include "platform/report.h"
-#include "platform/windows/unique_handles.h"
 #include "platform/windows/wide_text.h"
 #include "plugin/vok_plugins.h"
-#include "standin/com_server/box_watcher.h"
 #include "standin/files/json_document.h"
 #include "standin/files/scenario_json.h"
 #include "tests/faults/sweep.h"
 #include "tests/render/in_process_run.h"
 #include "tests/support/case_name.h"
+#include "tests/windows/program_run.h"
 
 namespace {
 
 using nlohmann::json;
-
-constexpr DWORD kRunTimeoutMs = 60'000;
-
-// A path of the build machine as this program sees it: wine shows the
-// build machine's root as drive Z:.
-std::wstring WindowsPath(std::string path) {
-  if (!path.empty() && path[0] == '/') path = "Z:" + path;
-  for (char& c : path) {
-    if (c == '/') c = '\\';
-  }
-  return platform::windows::Widen(path);
-}
 
 std::wstring TempFile(const std::wstring& name) {
   wchar_t folder[MAX_PATH] = {};
@@ -55,33 +42,14 @@ std::wstring TempFile(const std::wstring& name) {
   return std::wstring(folder) + L"twinfold-e2e-" + name;
 }
 
-struct Process {
-  DWORD exit_code = 0;
-  bool ended = false;
-  std::vector<platform::ShownMessage> boxes;  // when watched
-};
+using windows_test::ProgramRun;
+using windows_test::WinePath;
 
-// Runs a program to its end (or kills it after the timeout), optionally
-// watching its message boxes.
-Process RunProgram(const std::wstring& program, const std::wstring& arguments, bool watch) {
-  std::wstring command = L"\"" + program + L"\" " + arguments;
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION info{};
-  Process process;
-  if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &info)) {
-    ADD_FAILURE() << "cannot start " << platform::windows::Narrow(program);
-    return process;
-  }
-  const platform::windows::ProcessHandles child(info);
-  std::optional<standin::com::BoxWatcher> watcher;
-  if (watch) watcher.emplace(child.id);
-  process.ended = WaitForSingleObject(child.process.get(), kRunTimeoutMs) == WAIT_OBJECT_0;
-  if (!process.ended) TerminateProcess(child.process.get(), 1);
-  GetExitCodeProcess(child.process.get(), &process.exit_code);
-  if (watcher) process.boxes = watcher->Stop();
-  return process;
+// RunProgram, failing the test when the program cannot start.
+ProgramRun RunProgram(const std::wstring& program, const std::wstring& arguments, bool watch) {
+  ProgramRun run = windows_test::RunProgram(program, arguments, watch);
+  if (!run.started) ADD_FAILURE() << "cannot start " << platform::windows::Narrow(program);
+  return run;
 }
 
 json ReadJson(const std::wstring& path) {
@@ -104,10 +72,10 @@ json RunThroughCom(const json& scenario, std::wstring name, const std::string& d
     out << scenario.dump(2);
   }
   DeleteFileW(result_path.c_str());
-  const Process runner = RunProgram(
-      WindowsPath(VOKSTANDIN_PROGRAM),
-      L"run \"" + scenario_path + L"\" --plugin \"" + WindowsPath(TWINFOLD_PROGRAM) +
-          L"\" --out \"" + result_path + L"\" --dispatch " + platform::windows::Widen(dispatch),
+  const ProgramRun runner = RunProgram(
+      WinePath(VOKSTANDIN_PROGRAM),
+      L"run \"" + scenario_path + L"\" --plugin \"" + WinePath(TWINFOLD_PROGRAM) + L"\" --out \"" +
+          result_path + L"\" --dispatch " + platform::windows::Widen(dispatch),
       false);
   EXPECT_TRUE(runner.ended) << "vokstandin did not end";
   json result = ReadJson(result_path);
@@ -482,8 +450,8 @@ TEST(E2eVanishingHostTest, ThePlugInEndsWithTheReportOfTheLostHost) {
     SCOPED_TRACE("the host dies at invocation " + std::to_string(die_at));
     const std::wstring ready = TempFile(L"doomed-ready-" + std::to_wstring(die_at));
     DeleteFileW(ready.c_str());
-    const std::wstring program = WindowsPath(DOOMED_HOST_PROGRAM);
-    std::wstring command = L"\"" + program + L"\" \"" + WindowsPath(scenario) + L"\" " +
+    const std::wstring program = WinePath(DOOMED_HOST_PROGRAM);
+    std::wstring command = L"\"" + program + L"\" \"" + WinePath(scenario) + L"\" " +
                            std::to_wstring(die_at) + L" \"" + ready + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -497,7 +465,7 @@ TEST(E2eVanishingHostTest, ThePlugInEndsWithTheReportOfTheLostHost) {
         << "the host did not start";
 
     const auto start = std::chrono::steady_clock::now();
-    const Process plugin = RunProgram(WindowsPath(TWINFOLD_PROGRAM), L"", true);
+    const ProgramRun plugin = RunProgram(WinePath(TWINFOLD_PROGRAM), L"", true);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);
     DWORD host_exit = 0;
@@ -522,7 +490,7 @@ TEST(E2eVanishingHostTest, ThePlugInEndsWithTheReportOfTheLostHost) {
 
 // Without a host the plug-in says so and ends in order; it makes no call.
 TEST(E2eUnreachableTest, WithoutAHostThePlugInAsksForOne) {
-  const Process plugin = RunProgram(WindowsPath(TWINFOLD_PROGRAM), L"", true);
+  const ProgramRun plugin = RunProgram(WinePath(TWINFOLD_PROGRAM), L"", true);
   ASSERT_TRUE(plugin.ended);
   EXPECT_EQ(plugin.exit_code, 0u);
   ASSERT_EQ(plugin.boxes.size(), 1u);

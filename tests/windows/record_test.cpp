@@ -23,6 +23,7 @@
 #include "standin/files/scenario_json.h"
 #include "standin/replay/replay.h"
 #include "tests/render/in_process_run.h"
+#include "tests/replay/replay_support.h"
 #include "tests/windows/recorded_run_files.h"
 
 namespace {
@@ -54,11 +55,6 @@ json RunUnderVokstandin(const windows_test::RecordedRunFiles& files, const std::
   const platform::windows::ProcessHandles child(info);
   EXPECT_EQ(WaitForSingleObject(child.process.get(), 120'000), WAIT_OBJECT_0);
   return ReadJson(result);
-}
-
-json WithoutResultAsked(json trace) {
-  for (json& entry : trace) entry.erase("result_asked");
-  return trace;
 }
 
 // Through both of the stand-in's dispatches: the system's, which answers
@@ -106,9 +102,7 @@ TEST_P(Recorder, RecordsARunThatGoesAsWithoutItAndReplaysToTheSameTrace) {
   EXPECT_EQ(recorded.at("host"), direct.at("host"));
 
   // The recording: whole, every call, and replayed in this process it gives
-  // the same trace. (Between two processes the host sees a place for a
-  // result on every call, where the plug-in asked for none; the recording
-  // holds what the plug-in asked.)
+  // the same trace.
   const standin::RecordedRun run = standin::LoadRecordedRun(Narrow(files.recording));
   EXPECT_TRUE(run.ended);
   EXPECT_EQ(run.calls.size(), direct.at("trace").size());
@@ -116,11 +110,7 @@ TEST_P(Recorder, RecordsARunThatGoesAsWithoutItAndReplaysToTheSameTrace) {
   const standin::Replay replay = standin::ReplayRun(run);
   EXPECT_EQ(replay.divergence, "");
   const json replayed = render_test::RunInProcess(replay.scenario);
-  EXPECT_EQ(WithoutResultAsked(replayed.at("trace")), WithoutResultAsked(direct.at("trace")));
-  EXPECT_EQ(replayed.at("exit_code"), direct.at("exit_code"));
-  ASSERT_EQ(replayed.at("messages").size(), direct.at("messages").size());
-  for (std::size_t i = 0; i < replayed.at("messages").size(); ++i)
-    EXPECT_EQ(replayed["messages"][i].at("text"), direct["messages"][i].at("text"));
+  replay_test::ExpectReplayedAsRecorded(replayed, direct);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dispatches, Recorder, testing::Values("system", "own"),

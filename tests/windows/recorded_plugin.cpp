@@ -25,7 +25,6 @@
 #include "platform/windows/unique_handles.h"
 #include "platform/windows/wide_text.h"
 #include "recorder/registration.h"
-#include "standin/com_server/box_watcher.h"
 #include "tests/windows/recorded_run_files.h"
 
 namespace {
@@ -33,6 +32,8 @@ namespace {
 using nlohmann::json;
 using platform::windows::Narrow;
 using platform::windows::RegistryKey;
+using windows_test::ProgramRun;
+using windows_test::RunProgram;
 
 std::optional<std::wstring> Read(HKEY root, const std::wstring& path, const wchar_t* name) {
   RegistryKey key;
@@ -72,31 +73,6 @@ json UserKeys() {
       {"state", Text(Read(HKEY_CURRENT_USER, recorder::kStateKey, L"Recording"))}};
 }
 
-struct Ended {
-  DWORD exit_code = 0;
-  bool ended = false;
-  std::vector<platform::ShownMessage> boxes;
-};
-
-Ended Run(const std::wstring& program, const std::wstring& arguments, bool watch) {
-  std::wstring command = L"\"" + program + L"\" " + arguments;
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION info{};
-  Ended ended;
-  if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &info))
-    return ended;
-  const platform::windows::ProcessHandles child(info);
-  std::optional<standin::com::BoxWatcher> watcher;
-  if (watch) watcher.emplace(child.id);
-  ended.ended = WaitForSingleObject(child.process.get(), 60'000) == WAIT_OBJECT_0;
-  if (!ended.ended) TerminateProcess(child.process.get(), 1);
-  GetExitCodeProcess(child.process.get(), &ended.exit_code);
-  if (watcher) ended.boxes = watcher->Stop();
-  return ended;
-}
-
 }  // namespace
 
 int wmain() {
@@ -105,7 +81,8 @@ int wmain() {
   report["before"] = UserKeys();
   report["machine_before"] = Text(Read(HKEY_LOCAL_MACHINE, kProgIdClass, nullptr));
 
-  const Ended start = Run(files.vokrecord, L"start \"" + files.recording + L"\"", false);
+  const ProgramRun start =
+      RunProgram(files.vokrecord, L"start \"" + files.recording + L"\"", false);
   report["start_exit"] = start.exit_code;
   report["started"] = UserKeys();
 
@@ -122,7 +99,7 @@ int wmain() {
 
   std::wstring program = files.twinfold;
   if (const wchar_t* other = _wgetenv(L"TWINFOLD_RECORDED_PROGRAM")) program = other;
-  const Ended twinfold = Run(program, L"", true);
+  const ProgramRun twinfold = RunProgram(program, L"", true);
   report["twinfold_ended"] = twinfold.ended;
   report["twinfold_exit"] = twinfold.exit_code;
   report["messages"] = json::array();
@@ -133,7 +110,7 @@ int wmain() {
   RegDeleteTreeW(HKEY_LOCAL_MACHINE, ProxyKey().c_str());
   RegDeleteKeyW(HKEY_LOCAL_MACHINE, ProxyKey().c_str());
 
-  const Ended stop = Run(files.vokrecord, L"stop", false);
+  const ProgramRun stop = RunProgram(files.vokrecord, L"stop", false);
   report["stop_exit"] = stop.exit_code;
   report["stopped"] = UserKeys();
   report["machine_after"] = Text(Read(HKEY_LOCAL_MACHINE, kProgIdClass, nullptr));

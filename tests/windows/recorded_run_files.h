@@ -7,17 +7,9 @@
 #include <string>
 
 #include "host/com/com_api.h"
-#include "platform/windows/wide_text.h"
+#include "tests/windows/program_run.h"
 
 namespace windows_test {
-
-// A path of the build machine as wine shows it: the root is drive Z:.
-inline std::wstring WinePath(std::string path) {
-  if (!path.empty() && path[0] == '/') path = "Z:" + path;
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return platform::windows::Widen(path);
-}
 
 struct RecordedRunFiles {
   RecordedRunFiles() {
