@@ -21,6 +21,7 @@
 #include "harness/in_process_host.h"
 #include "standin/files/result_json.h"
 #include "standin/files/scenario_json.h"
+#include "standin/model/trace.h"
 #include "standin/objects/object_model.h"
 #include "standin/session.h"
 

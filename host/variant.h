@@ -9,11 +9,9 @@
 #include <utility>
 #include <vector>
 
-namespace host {
+#include "host/object_ref.h"
 
-class Dispatch;
-// A reference to a host object; released when the last holder lets go.
-using ObjectRef = std::shared_ptr<Dispatch>;
+namespace host {
 
 // The value exactly as a backend received it from the host (on COM, the
 // host's own VARIANT). A value that carries one is passed back to the host

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/dispatch.h"
 #include "standin/model/labelled_object.h"
 
 namespace standin {
