@@ -5,14 +5,16 @@
 //   level_bench replay N [...] --out FILE
 //       runs the plug-in on it once and saves the floor of that run, the
 //       replay of its host calls (benchmarks/replay.h);
-//   level_bench run N [...] [--floor FILE] [--runs K]
+//   level_bench run N [...] [--floor FILE | --beside-floor FILE] [--runs K]
 //       runs the plug-in on it (or, with --floor, the saved replay) K times
 //       in this process, each on a fresh session, and prints a line for each
 //       run: host_calls lookups seconds peak_kib
 //       (peak_kib: the most memory this process has held, level included).
 //       The first run is the cold one, the first in the process; the others
-//       are warm. Under callgrind (--collect-atstart=no) only the runs are
-//       counted, and each run's count is dumped apart.
+//       are warm. --beside-floor loads the saved replay as --floor does but
+//       runs the plug-in, so that its runs start from the very memory the
+//       floor's start from. Under callgrind (--collect-atstart=no) only the
+//       runs are counted, and each run's count is dumped apart.
 #include <CLI/CLI.hpp>
 #include <chrono>
 #include <fstream>
@@ -101,7 +103,7 @@ void RunOnce(standin::Scenario scenario, const bench::Replay* replay) {
             << PeakKib() << std::endl;
 }
 
-int Run(const bench::LevelShape& shape, const std::string& floor, int runs) {
+int Run(const bench::LevelShape& shape, const std::string& floor, bool run_floor, int runs) {
   standin::Scenario scenario = bench::BuildLevel(shape);
   std::unique_ptr<bench::Replay> replay;
   if (!floor.empty()) {
@@ -115,7 +117,7 @@ int Run(const bench::LevelShape& shape, const std::string& floor, int runs) {
   // The last run takes the level itself, so that a single run's peak holds
   // the level once.
   for (int i = 0; i < runs; ++i) {
-    RunOnce(i + 1 < runs ? scenario : std::move(scenario), replay.get());
+    RunOnce(i + 1 < runs ? scenario : std::move(scenario), run_floor ? replay.get() : nullptr);
   }
   return 0;
 }
@@ -126,7 +128,7 @@ int main(int argc, char** argv) {
   CLI::App app("Generated levels for the benchmarks");
   app.require_subcommand(1);
   bench::LevelShape shape;
-  std::string out, floor;
+  std::string out, floor, beside_floor;
   int runs = 1;
   auto shape_options = [&](CLI::App* command) {
     command->add_option("N", shape.objects, "Objects: one third each sectors, things, lights")
@@ -145,7 +147,11 @@ int main(int argc, char** argv) {
   replay->add_option("--out", out, "Replay file")->required();
   CLI::App* run = app.add_subcommand("run", "Run the plug-in (or a saved floor) in this process");
   shape_options(run);
-  run->add_option("--floor", floor, "Run this saved replay instead of the plug-in");
+  CLI::Option* floor_option =
+      run->add_option("--floor", floor, "Run this saved replay instead of the plug-in");
+  run->add_option("--beside-floor", beside_floor,
+                  "Load this saved replay as --floor does, but run the plug-in")
+      ->excludes(floor_option);
   run->add_option("--runs", runs, "Runs, each on a fresh session; the first is cold")
       ->check(CLI::Range(1, 1000))
       ->capture_default_str();
@@ -157,7 +163,8 @@ int main(int argc, char** argv) {
   try {
     if (write->parsed()) return Write(shape, out);
     if (replay->parsed()) return SaveReplay(shape, out);
-    return Run(shape, floor, runs);
+    if (!beside_floor.empty()) return Run(shape, beside_floor, false, runs);
+    return Run(shape, floor, true, runs);
   } catch (const std::exception& e) {
     std::cerr << "level_bench: " << e.what() << '\n';
     return 1;

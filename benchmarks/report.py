@@ -95,25 +95,28 @@ def section_heading(title):
 
 # In process: cold and warm, against the floor -------------------------------
 
-def level_bench_runs(build, n, runs, floor=None, extra=()):
-    """[(host_calls, lookups, seconds, peak_kib)] of `runs` runs in one fresh process."""
+def level_bench_runs(build, n, runs, floor=None, extra=(), beside=None):
+    """[(host_calls, lookups, seconds, peak_kib)] of `runs` runs in one fresh process:
+    the plug-in's, or the saved floor's; `beside`, a saved floor loaded but not run, so
+    that the plug-in's runs start from the same memory as the floor's."""
     command = [tool(build, "benchmarks", "level_bench"), "run", str(n), "--runs", str(runs),
                *extra]
     if floor:
         command += ["--floor", floor]
+    elif beside:
+        command += ["--beside-floor", beside]
     out = subprocess.run(command, check=True, capture_output=True, text=True).stdout
     rows = [line.split() for line in out.splitlines() if line.strip()]
     return [(int(r[0]), int(r[1]), float(r[2]), int(r[3])) for r in rows]
 
 
-def callgrind_counts(build, n, floor, work):
-    """Instructions of the first (cold) and second (warm) run in one process."""
-    prefix = os.path.join(work, f"cg-{n}-{'floor' if floor else 'plugin'}")
+def callgrind_counts(build, n, replay, run_floor, work):
+    """Instructions of the first (cold) and second (warm) run in one process, of the
+    floor saved in `replay` or of the plug-in beside it."""
+    prefix = os.path.join(work, f"cg-{n}-{'floor' if run_floor else 'plugin'}")
     command = ["valgrind", "--tool=callgrind", "--collect-atstart=no",
                f"--callgrind-out-file={prefix}.%p", tool(build, "benchmarks", "level_bench"),
-               "run", str(n), "--runs", "2"]
-    if floor:
-        command += ["--floor", floor]
+               "run", str(n), "--runs", "2", "--floor" if run_floor else "--beside-floor", replay]
     subprocess.run(command, check=True, capture_output=True)
     counts = {}
     for name in os.listdir(work):
@@ -143,7 +146,7 @@ def in_process(build, quick):
                 order = [None, replay] if i % 2 == 0 else [replay, None]
                 got = {}
                 for floor in order:
-                    got[floor] = level_bench_runs(build, n, 1 + warm_runs, floor)
+                    got[floor] = level_bench_runs(build, n, 1 + warm_runs, floor, beside=replay)
                 plugin, floor = got[None], got[replay]
                 calls, lookups = plugin[0][0], plugin[0][1]
                 plugin_cold.append(plugin[0][2])
@@ -160,8 +163,8 @@ def in_process(build, quick):
                               spread(plugin_warm, scale=1e3), spread(floor_warm, scale=1e3),
                               spread(warm_ratios, 3), target(warm_ratios, 1.10)])
             if shutil.which("valgrind") and (n <= 1000 or not quick):
-                p_cold, p_warm = callgrind_counts(build, n, None, work)
-                f_cold, f_warm = callgrind_counts(build, n, replay, work)
+                p_cold, p_warm = callgrind_counts(build, n, replay, False, work)
+                f_cold, f_warm = callgrind_counts(build, n, replay, True, work)
                 instruction_rows.append([
                     f"{n:,}", f"{p_cold / calls:.0f}", f"{f_cold / calls:.0f}",
                     f"{p_cold / f_cold:.3f}", target(p_cold / f_cold, 1.10),
@@ -169,7 +172,8 @@ def in_process(build, quick):
                     f"{p_warm / f_warm:.3f}", target(p_warm / f_warm, 1.10),
                     f"{(p_warm - f_warm) / calls:.0f}"])
     print(f"By time: each figure over {RUNS} pairs of fresh processes, one running the plug-in "
-          f"and one the floor, side by side. Cold is a process's first run, warm the median of "
+          f"and one the floor, side by side, each with the saved floor loaded before its runs "
+          f"(the same memory taken in both). Cold is a process's first run, warm the median of "
           f"its next {warm_runs}. Milliseconds.\n")
     table(["N", "host calls", "look-ups", "plug-in cold ms", "floor cold ms", "cold ratio",
            "target", "plug-in warm ms", "floor warm ms", "warm ratio", "target"], time_rows)

@@ -21,6 +21,12 @@ AutoObject::AutoObject(const Variant& value) {
   }
 }
 
+AutoObject::AutoObject(Variant&& value) {
+  if (value.type() == VarType::Object || value.type() == VarType::Unknown) {
+    object_ = value.TakeObject();
+  }
+}
+
 Result AutoObject::read(std::string_view member) { return Invoke(member, CallForm::Read, {}); }
 
 Variant AutoObject::Invoke(std::string_view member, CallForm form, std::span<Arg> args) {
@@ -38,37 +44,28 @@ MemberId AutoObject::IdOf(std::string_view member) {
     if (!ids_) ids_ = object_->SharedIds();
     if (std::optional<MemberId> known = ids_->Find(member)) return *known;
   }
+  return LookUp(member, !naive);
+}
+
+// The host is asked; the id is kept where `keep` says.
+MemberId AutoObject::LookUp(std::string_view member, bool keep) {
   MemberId id = 0;
   if (!object_->Lookup(member, id)) {
     platform::Raise<platform::EOleError>("Method '" + std::string(member) +
                                          "' not supported by automation object");
   }
-  if (!naive) ids_->Add(member, id);
+  if (keep) ids_->Add(member, id);
   return id;
 }
 
 void SetNaiveLateBinding(bool on) { naive_late_binding.store(on); }
 
-// A typed by-reference cell comes back with its own type; anything else
-// means the host broke the call's contract.
-void AutoObject::TakeBack(const ByRef<std::int32_t>& r, const Arg& a) {
-  if (a.value.type() != VarType::I4) {
-    platform::Raise<platform::EVariantError>(platform::kInvalidVariantTypeConversion);
-  }
-  r.var = static_cast<std::int32_t>(a.value.signed_value());
-}
-
-void AutoObject::TakeBack(const ByRef<double>& r, const Arg& a) {
-  if (a.value.type() != VarType::R8) {
-    platform::Raise<platform::EVariantError>(platform::kInvalidVariantTypeConversion);
-  }
-  r.var = a.value.real();
+void AutoObject::WrongTypeBack() {
+  platform::Raise<platform::EVariantError>(platform::kInvalidVariantTypeConversion);
 }
 
 void AutoObject::TakeBack(const ByRef<std::string>& r, const Arg& a) {
-  if (a.value.type() != VarType::Text) {
-    platform::Raise<platform::EVariantError>(platform::kInvalidVariantTypeConversion);
-  }
+  if (a.value.type() != VarType::Text) WrongTypeBack();
   r.var = a.value.text();
 }
 

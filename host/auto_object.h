@@ -46,9 +46,14 @@ class AutoObject;
 class Result : public Variant {
  public:
   Result(Variant v) : Variant(std::move(v)) {}
-  Variant read(std::string_view member) const;
+  Variant read(std::string_view member) const&;
   template <class... A>
-  Variant call(std::string_view member, A&&... args) const;
+  Variant call(std::string_view member, A&&... args) const&;
+  // On a result that the line does not keep, the object is taken over
+  // rather than counted again.
+  Variant read(std::string_view member) &&;
+  template <class... A>
+  Variant call(std::string_view member, A&&... args) &&;
 };
 
 class AutoObject {
@@ -58,7 +63,9 @@ class AutoObject {
   // Keeps any value; one that holds no object fails at its first member
   // call.
   AutoObject(const Variant& value);
+  AutoObject(Variant&& value);
   AutoObject(const Result& value) : AutoObject(static_cast<const Variant&>(value)) {}
+  AutoObject(Result&& value) : AutoObject(static_cast<Variant&&>(value)) {}
 
   // True when no object is held (nothing stored, or a value that is none).
   bool empty() const { return !object_; }
@@ -79,18 +86,24 @@ class AutoObject {
     CallIn(CallForm::CallNoResult, member, args...);
   }
 
+  // A value that the line does not keep (the result of a read) is passed
+  // on as it is, not copied.
   template <class A>
-  void write(std::string_view member, A&& value) {
-    std::array<Arg, 1> packed{MakeArg(value)};
+  [[gnu::noinline]] void write(std::string_view member, A&& value) {
+    std::array<Arg, 1> packed{MakeArg(std::forward<A>(value))};
     Invoke(member, CallForm::Write, packed);
     TakeBack(value, packed[0]);
   }
 
  private:
+  // The result as the host gave it: kept as a Result only by call, so
+  // that perform drops it where it is. One copy for each list of argument
+  // types rather than one at each call line, so that the plug-in's call
+  // lines stay small enough for the processor's instruction cache.
   template <class... A>
-  Result CallIn(CallForm form, std::string_view member, A&... args) {
+  [[gnu::noinline]] Variant CallIn(CallForm form, std::string_view member, A&... args) {
     std::array<Arg, sizeof...(A)> packed{MakeArg(args)...};
-    Result result = Invoke(member, form, packed);
+    Variant result = Invoke(member, form, packed);
     std::size_t i = 0;
     (TakeBack(args, packed[i++]), ...);
     return result;
@@ -99,6 +112,7 @@ class AutoObject {
   Variant Invoke(std::string_view member, CallForm form, std::span<Arg> args);
 
   static Arg MakeArg(const Variant& v) { return {v, Passing::ByValue}; }
+  static Arg MakeArg(Variant&& v) { return {std::move(v), Passing::ByValue}; }
   static Arg MakeArg(std::int32_t v) { return {Variant(v), Passing::ByValue}; }
   static Arg MakeArg(double v) { return {Variant(v), Passing::ByValue}; }
   static Arg MakeArg(const char* v) { return {Variant(v), Passing::ByValue}; }
@@ -108,26 +122,46 @@ class AutoObject {
   static Arg MakeArg(const ByRef<std::string>& r) { return {Variant(r.var), Passing::ByRef}; }
   static Arg MakeArg(const ByRef<Variant>& r) { return {r.var, Passing::ByRefAny}; }
 
+  // A typed by-reference cell comes back with its own type; anything else
+  // means the host broke the call's contract (WrongTypeBack raises).
   template <class T>
   static void TakeBack(const T&, const Arg&) {}
-  static void TakeBack(const ByRef<std::int32_t>& r, const Arg& a);
-  static void TakeBack(const ByRef<double>& r, const Arg& a);
+  static void TakeBack(const ByRef<std::int32_t>& r, const Arg& a) {
+    if (a.value.type() != VarType::I4) WrongTypeBack();
+    r.var = static_cast<std::int32_t>(a.value.signed_value());
+  }
+  static void TakeBack(const ByRef<double>& r, const Arg& a) {
+    if (a.value.type() != VarType::R8) WrongTypeBack();
+    r.var = a.value.real();
+  }
   static void TakeBack(const ByRef<std::string>& r, const Arg& a);
   static void TakeBack(const ByRef<Variant>& r, const Arg& a) { r.var = a.value; }
 
+  [[noreturn]] static void WrongTypeBack();
+
   MemberId IdOf(std::string_view member);
+  MemberId LookUp(std::string_view member, bool keep);
 
   ObjectRef object_;
   SharedMemberIds ids_;  // the object's table, asked for on the first call
 };
 
-inline Variant Result::read(std::string_view member) const {
+inline Variant Result::read(std::string_view member) const& {
   return AutoObject(static_cast<const Variant&>(*this)).read(member);
 }
 
 template <class... A>
-Variant Result::call(std::string_view member, A&&... args) const {
+Variant Result::call(std::string_view member, A&&... args) const& {
   return AutoObject(static_cast<const Variant&>(*this)).call(member, std::forward<A>(args)...);
+}
+
+inline Variant Result::read(std::string_view member) && {
+  return AutoObject(static_cast<Variant&&>(*this)).read(member);
+}
+
+template <class... A>
+Variant Result::call(std::string_view member, A&&... args) && {
+  return AutoObject(static_cast<Variant&&>(*this)).call(member, std::forward<A>(args)...);
 }
 
 // Creates an object from a programmatic identifier ("VOK.App"): the

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,20 +28,11 @@ using MemberId = std::int32_t;
 
 class MemberIds {
  public:
-  // The id of a member found before, if any.
+  // The id of a member found before, if any: by where its name lies, then,
+  // for a name not seen there before, by the name itself.
   std::optional<MemberId> Find(std::string_view name) {
-    if (!seen_.empty()) {
-      const std::size_t mask = seen_.size() - 1;
-      for (std::size_t i = SeenSlot(name.data()) & mask; seen_[i].entry; i = (i + 1) & mask) {
-        if (seen_[i].data == name.data() && seen_[i].entry->first == name) {
-          return seen_[i].entry->second;
-        }
-      }
-    }
-    const auto found = ids_.find(name);
-    if (found == ids_.end()) return std::nullopt;
-    Remember(name.data(), *found);
-    return found->second;
+    if (const Ids::value_type* entry = SeenAt(name)) return entry->second;
+    return FindByName(name);
   }
 
   // Keeps the id that a look-up has found. Names not found are not kept:
@@ -68,28 +60,36 @@ class MemberIds {
     const Ids::value_type* entry = nullptr;
   };
   static constexpr std::size_t kMostSeen = 256;
+  const Ids::value_type* SeenAt(std::string_view name) const {
+    if (seen_.empty()) return nullptr;
+    const std::size_t mask = seen_.size() - 1;
+    for (std::size_t i = SeenSlot(name.data()) & mask; seen_[i].entry; i = (i + 1) & mask) {
+      if (seen_[i].data == name.data() && SameText(seen_[i].entry->first, name)) {
+        return seen_[i].entry;
+      }
+    }
+    return nullptr;
+  }
+  // Compares a text of 8 to 16 bytes as two words that may overlap, with
+  // no call: nearly every member name has such a length.
+  static bool SameText(std::string_view a, std::string_view b) {
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    if (n < 8 || n > 16) return a == b;
+    return Word(a.data()) == Word(b.data()) && Word(a.data() + n - 8) == Word(b.data() + n - 8);
+  }
+  static std::uint64_t Word(const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+  }
+  std::optional<MemberId> FindByName(std::string_view name);
   static std::size_t SeenSlot(const char* data) {
     return static_cast<std::size_t>(
         (reinterpret_cast<std::uintptr_t>(data) * 0x9E3779B97F4A7C15u) >> 32);
   }
-  void Remember(const char* data, const Ids::value_type& entry) {
-    if (seen_count_ >= kMostSeen) return;
-    if (2 * (seen_count_ + 1) > seen_.size()) {
-      std::vector<Seen> old(std::max<std::size_t>(32, 2 * seen_.size()));
-      old.swap(seen_);
-      seen_count_ = 0;
-      for (const Seen& s : old)
-        if (s.entry) Place(s);
-    }
-    Place({data, &entry});
-  }
-  void Place(const Seen& s) {
-    const std::size_t mask = seen_.size() - 1;
-    std::size_t i = SeenSlot(s.data) & mask;
-    while (seen_[i].entry) i = (i + 1) & mask;
-    seen_[i] = s;
-    ++seen_count_;
-  }
+  void Remember(const char* data, const Ids::value_type& entry);
+  void Place(const Seen& s);
 
   Ids ids_;
   std::vector<Seen> seen_;

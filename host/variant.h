@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace host {
@@ -160,6 +161,8 @@ class Variant {
   const std::string& text() const { return text_; }
   // Object, and Unknown when it offers IDispatch:
   const ObjectRef& object() const { return object_; }
+  // The same, handed over: the value holds no object afterwards.
+  ObjectRef TakeObject() { return std::move(object_); }
   // Decimal:
   const DecimalParts& decimal() const { return decimal_; }
   // Array:

@@ -93,9 +93,11 @@ std::vector<std::int64_t> LabelPlacer::Cells(const Box2& box, double margin) con
 }
 
 void LabelPlacer::Add(const Box2& box, bool label) {
-  for (std::int64_t cell : Cells(box)) box_cells_[cell].push_back(boxes_.size());
+  for (std::int64_t cell : Cells(box)) {
+    Cell& in = cells_[cell];
+    (label ? in.labels : in.reserved).push_back(boxes_.size());
+  }
   boxes_.push_back(box);
-  labels_.push_back(label);
 }
 
 void LabelPlacer::Reserve(const Segment& segment) {
@@ -109,7 +111,7 @@ void LabelPlacer::Reserve(const Segment& segment) {
       const double column = static_cast<double>(static_cast<std::int32_t>(cell & 0xFFFFFFFF));
       const double row = static_cast<double>(cell >> 32);
       const Box2 area{column * kCell, row * kCell, (column + 1) * kCell, (row + 1) * kCell};
-      if (segment.Crosses(area)) segment_cells_[cell].push_back(segments_.size());
+      if (segment.Crosses(area)) cells_[cell].segments.push_back(segments_.size());
     }
   }
   segments_.push_back(segment);
@@ -120,23 +122,23 @@ LabelPlacer::Cover LabelPlacer::Covers(const Box2& box) const {
       box.bottom > area_.bottom) {
     return Cover::Label;
   }
-  Cover cover = Cover::Nothing;
-  for (std::int64_t cell : Cells(box)) {
-    if (const auto it = box_cells_.find(cell); it != box_cells_.end()) {
-      for (std::size_t i : it->second) {
-        if (!boxes_[i].Overlaps(box)) continue;
-        if (labels_[i]) return Cover::Label;
-        cover = Cover::Reserved;
-      }
-    }
-    if (cover == Cover::Nothing) {
-      if (const auto it = segment_cells_.find(cell); it != segment_cells_.end()) {
-        for (std::size_t i : it->second)
-          if (segments_[i].Crosses(box)) cover = Cover::Reserved;
-      }
+  // A label in the way decides, whatever else is; then anything reserved.
+  const std::vector<std::int64_t> cells = Cells(box);
+  for (std::int64_t cell : cells) {
+    if (const auto it = cells_.find(cell); it != cells_.end()) {
+      for (std::size_t i : it->second.labels)
+        if (boxes_[i].Overlaps(box)) return Cover::Label;
     }
   }
-  return cover;
+  for (std::int64_t cell : cells) {
+    if (const auto it = cells_.find(cell); it != cells_.end()) {
+      for (std::size_t i : it->second.reserved)
+        if (boxes_[i].Overlaps(box)) return Cover::Reserved;
+      for (std::size_t i : it->second.segments)
+        if (segments_[i].Crosses(box)) return Cover::Reserved;
+    }
+  }
+  return Cover::Nothing;
 }
 
 LabelSpot LabelPlacer::Place(const std::vector<LabelLine>& lines,

@@ -84,11 +84,18 @@ class LabelPlacer {
   // The cells a box (grown by `margin`) touches, as keys of the grid.
   std::vector<std::int64_t> Cells(const Box2& box, double margin = 0) const;
 
+  // What lies in a cell of the grid: labels apart from what is reserved,
+  // so that a box is held against the labels near it first, and a cell
+  // crowded with reserved marks costs nothing where a label is in the way.
+  struct Cell {
+    std::vector<std::size_t> labels, reserved;  // indices into boxes_
+    std::vector<std::size_t> segments;          // indices into segments_
+  };
+
   Box2 area_;
   std::vector<Box2> boxes_;
-  std::vector<bool> labels_;  // which of boxes_ are labels
   std::vector<Segment> segments_;
-  std::unordered_map<std::int64_t, std::vector<std::size_t>> box_cells_, segment_cells_;
+  std::unordered_map<std::int64_t, Cell> cells_;
 };
 
 }  // namespace standin::render

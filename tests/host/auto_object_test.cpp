@@ -196,6 +196,24 @@ TEST_F(AutoObjectTest, ANameAtThePlaceOfAnotherIsTheMemberItNames) {
   EXPECT_EQ(object_.read(buffer), Variant(2));
   std::snprintf(buffer, sizeof buffer, "Member1");
   EXPECT_EQ(object_.read(buffer), Variant(1));
+  // Names of 8 to 16 letters in one place, each differing from a name of
+  // its length in a single letter, first, last or between.
+  char place[17] = {};
+  for (std::size_t length = 8; length <= 16; ++length) {
+    const std::string plain(length, 'a');
+    fake_->Add(plain, [](CallForm, std::span<Arg>) { return Variant(-1); });
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string changed = plain;
+      changed[at] = 'b';
+      const auto code = static_cast<std::int32_t>(100 * length + at);
+      fake_->Add(changed, [code](CallForm, std::span<Arg>) { return Variant(code); });
+      plain.copy(place, length);
+      place[length] = '\0';
+      ASSERT_EQ(object_.read(std::string_view(place, length)), Variant(-1)) << place;
+      place[at] = 'b';
+      ASSERT_EQ(object_.read(std::string_view(place, length)), Variant(code)) << place;
+    }
+  }
   // More names than are remembered by place, each asked twice: every one
   // is looked up once and answers as itself.
   for (int round = 0; round < 2; ++round) {
@@ -203,7 +221,7 @@ TEST_F(AutoObjectTest, ANameAtThePlaceOfAnotherIsTheMemberItNames) {
       ASSERT_EQ(object_.read(std::string(names[i])), Variant(i)) << names[i];
     }
   }
-  EXPECT_EQ(fake_->lookups.size(), 600u);
+  EXPECT_EQ(fake_->lookups.size(), 600u + 9u + (8u + 16u) * 9u / 2u);
 }
 
 TEST_F(AutoObjectTest, NaiveLateBindingLooksUpBeforeEveryCallAndKeepsNothing) {
