@@ -28,9 +28,9 @@ Trace::Value Trace::Hold(const Variant& value) {
   held.type = type;
   if (host::IsSignedPayload(type)) {
     held.i = value.signed_value();
-  } else if (host::IsUnsignedPayload(type)) {
+  } else if (host::IsUnsignedInteger(type)) {
     held.u = value.unsigned_value();
-  } else if (host::IsRealPayload(type)) {
+  } else if (host::IsFloating(type)) {
     held.d = value.real();
   } else if (type == VarType::Text) {
     held.held = Value::Text;
