@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <utility>
@@ -30,6 +31,7 @@
 #include "plugin/vok_plugins.h"
 #include "standin/files/json_text.h"
 #include "standin/files/scenario_json.h"
+#include "standin/model/trace.h"
 #include "standin/session.h"
 
 #if __has_include(<valgrind/callgrind.h>)

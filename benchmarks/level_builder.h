@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-#include "standin/session.h"
+#include "standin/model/scenario.h"
 
 namespace bench {
 

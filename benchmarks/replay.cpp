@@ -9,6 +9,7 @@
 
 #include "standin/files/typed_value_json.h"
 #include "standin/objects/host_object.h"
+#include "standin/session.h"
 
 namespace bench {
 namespace {

@@ -17,8 +17,12 @@
 #include <vector>
 
 #include "host/dispatch.h"
-#include "standin/model/trace.h"
-#include "standin/session.h"
+
+namespace standin {
+struct Scenario;
+class Session;
+class Trace;
+}  // namespace standin
 
 namespace bench {
 

@@ -20,6 +20,7 @@
 #include "platform/fpu.h"
 #include "platform/message_box.h"
 #include "plugin/vok_plugins.h"
+#include "standin/model/trace.h"
 #include "standin/session.h"
 
 namespace {

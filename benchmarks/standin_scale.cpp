@@ -1,6 +1,7 @@
 // How the stand-in host grows with the level: loads a scenario, runs the
 // plug-in against it in this very process and writes the result file, and
-// prints the time of each step, the host calls and the memory they took.
+// prints the time of each step (with the part of it spent in the system:
+// writing the file, taking memory), the host calls and the memory they took.
 // benchmarks/standin_scale.sh runs it on generated levels.
 //
 //   build/native/benchmarks/standin_scale SCENARIO RESULT
@@ -21,6 +22,7 @@
 #include "harness/in_process_host.h"
 #include "standin/files/result_json.h"
 #include "standin/files/scenario_json.h"
+#include "standin/model/trace.h"
 #include "standin/objects/object_model.h"
 #include "standin/session.h"
 

@@ -2,9 +2,10 @@
 # How the stand-in host grows with the level. For each N: a generated level
 # of N objects (one third each sectors, things with a frame value and
 # lights) and one of N sectors, all multi-selected; the plug-in run against
-# it in process (standin_scale: time of each step, bytes held per host call,
-# peak memory), then `vokstandin check`, `verify`, `summary` and `render` of
-# the result, each with its time and peak memory.
+# it in process (standin_scale: time of each step and the system's part of
+# it, bytes held per host call, peak memory), then `vokstandin check`,
+# `verify`, `summary` and `render` of the result, each with its time and
+# peak memory.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -4,6 +4,7 @@
 // it loads again.
 #include <cstdio>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "fuzz/fuzz_check.h"

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/auto_object.h"
 #include "platform/fpu.h"
 #include "platform/number_text.h"
 #include "plugin/reported_run.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/variant.h"
+#include "host/object_ref.h"
 
 namespace host {
 

@@ -30,44 +30,30 @@ constexpr std::int64_t kUnitsPerOne = 10000;  // currency and fixed point: four 
 
 // The value of an integer type; Bool counts as the integer -1 or 0.
 bool IntegerOf(const Variant& value, Wide& out) {
-  switch (value.type()) {
-    case VarType::I1:
-    case VarType::I2:
-    case VarType::I4:
-    case VarType::I8:
-    case VarType::Int:
-      out = value.signed_value();
-      return true;
-    case VarType::UI1:
-    case VarType::UI2:
-    case VarType::UI4:
-    case VarType::UI8:
-    case VarType::UInt:
-      out = value.unsigned_value();
-      return true;
-    case VarType::Bool:
-      out = value.signed_value() != 0 ? -1 : 0;
-      return true;
-    default:
-      return false;
+  const VarType type = value.type();
+  if (IsSignedInteger(type)) {
+    out = value.signed_value();
+  } else if (IsUnsignedInteger(type)) {
+    out = value.unsigned_value();
+  } else if (type == VarType::Bool) {
+    out = value.signed_value() != 0 ? -1 : 0;
+  } else {
+    return false;
   }
+  return true;
 }
 
 // The value of a floating type (a date is a count of days), or of a text
 // by the system's conversion under the user's locale.
 bool FloatingOf(const Variant& value, long double& out) {
-  switch (value.type()) {
-    case VarType::R4:
-    case VarType::R8:
-    case VarType::Date:
-      out = value.real();
-      return true;
-    case VarType::Text:
-      out = SystemToDouble(value);
-      return true;
-    default:
-      return false;
+  if (IsFloating(value.type())) {
+    out = value.real();
+  } else if (value.type() == VarType::Text) {
+    out = SystemToDouble(value);
+  } else {
+    return false;
   }
+  return true;
 }
 
 // Rounds to the nearest integer, halves to the even one, whatever rounding

@@ -71,23 +71,20 @@ std::string QuotedText(const std::string& text) {
 
 }  // namespace
 
-bool IsSignedPayload(VarType type) {
+bool IsSignedInteger(VarType type) {
   switch (type) {
     case VarType::I1:
     case VarType::I2:
     case VarType::I4:
     case VarType::I8:
     case VarType::Int:
-    case VarType::Currency:
-    case VarType::Error:
-    case VarType::Bool:
       return true;
     default:
       return false;
   }
 }
 
-bool IsUnsignedPayload(VarType type) {
+bool IsUnsignedInteger(VarType type) {
   switch (type) {
     case VarType::UI1:
     case VarType::UI2:
@@ -100,8 +97,13 @@ bool IsUnsignedPayload(VarType type) {
   }
 }
 
-bool IsRealPayload(VarType type) {
+bool IsFloating(VarType type) {
   return type == VarType::R4 || type == VarType::R8 || type == VarType::Date;
+}
+
+bool IsSignedPayload(VarType type) {
+  return IsSignedInteger(type) || type == VarType::Currency || type == VarType::Error ||
+         type == VarType::Bool;
 }
 
 const char* TypeName(VarType type) {
@@ -151,8 +153,8 @@ bool operator==(const Variant& a, const Variant& b) {
   if (a.type_ == VarType::Decimal) return a.decimal_ == b.decimal_;
   if (a.type_ == VarType::Unknown) return a.text_ == b.text_ && a.object_ == b.object_;
   if (IsSignedPayload(a.type_)) return a.int_ == b.int_;
-  if (IsUnsignedPayload(a.type_)) return a.uint_ == b.uint_;
-  if (IsRealPayload(a.type_)) return a.real_ == b.real_;
+  if (IsUnsignedInteger(a.type_)) return a.uint_ == b.uint_;
+  if (IsFloating(a.type_)) return a.real_ == b.real_;
   if (a.type_ == VarType::Text) return a.text_ == b.text_;
   if (a.type_ == VarType::Object) return a.object_ == b.object_;
   return true;  // Empty, Null and the codes that only a backend holds carry no payload
@@ -199,30 +201,14 @@ std::string Describe(const Variant& value) {
     return out + "]";
   }
   if (IsSignedPayload(value.type())) return name + " " + std::to_string(value.signed_value());
-  if (IsUnsignedPayload(value.type())) return name + " " + std::to_string(value.unsigned_value());
-  if (IsRealPayload(value.type())) return name + " " + ShortestText(value.real());
+  if (IsUnsignedInteger(value.type())) return name + " " + std::to_string(value.unsigned_value());
+  if (IsFloating(value.type())) return name + " " + ShortestText(value.real());
   return name + " " + std::to_string(static_cast<unsigned>(value.type()));
 }
 
 bool IsNumberType(VarType type) {
-  switch (type) {
-    case VarType::I1:
-    case VarType::I2:
-    case VarType::I4:
-    case VarType::I8:
-    case VarType::Int:
-    case VarType::UI1:
-    case VarType::UI2:
-    case VarType::UI4:
-    case VarType::UI8:
-    case VarType::UInt:
-    case VarType::R4:
-    case VarType::R8:
-    case VarType::Currency:
-      return true;
-    default:
-      return false;
-  }
+  return IsSignedInteger(type) || IsUnsignedInteger(type) || type == VarType::R4 ||
+         type == VarType::R8 || type == VarType::Currency;
 }
 
 std::string CurrencyText(std::int64_t units, char separator) {

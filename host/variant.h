@@ -9,11 +9,9 @@
 #include <utility>
 #include <vector>
 
-namespace host {
+#include "host/object_ref.h"
 
-class Dispatch;
-// A reference to a host object; released when the last holder lets go.
-using ObjectRef = std::shared_ptr<Dispatch>;
+namespace host {
 
 // The value exactly as a backend received it from the host (on COM, the
 // host's own VARIANT). A value that carries one is passed back to the host
@@ -215,15 +213,19 @@ std::string DecimalText(const DecimalParts& decimal);
 // A readable form for traces and test messages, e.g. I4 42, BSTR "x".
 std::string Describe(const Variant& value);
 
+// The groups of types, each spelled out once: the signed integers (I1 I2
+// I4 I8 Int), the unsigned ones (UI1 UI2 UI4 UI8 UInt, which carry the
+// unsigned payload) and the floating values (R4 R8, and Date, a count of
+// days; they carry the double).
+bool IsSignedInteger(VarType type);
+bool IsUnsignedInteger(VarType type);
+bool IsFloating(VarType type);
 // Whether values of the type are numbers: the integer types, the floating
 // ones and currency (not Bool, Date or an error code).
 bool IsNumberType(VarType type);
-// Which payload a value of a type carries: a signed integer (I1 I2 I4 I8
-// Int Currency Error Bool), an unsigned one (UI1 UI2 UI4 UI8 UInt) or a
-// double (R4 R8 Date).
+// Whether a value of the type carries the signed payload: the signed
+// integers, Currency, Error and Bool.
 bool IsSignedPayload(VarType type);
-bool IsUnsignedPayload(VarType type);
-bool IsRealPayload(VarType type);
 
 // Currency units as a decimal with up to four places and no trailing
 // zeros: 8500 -> "0.85", -5 -> "-0.0005", 20000 -> "2".

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "host/auto_object.h"
+namespace host {
+class AutoObject;
+}
 
 // The host's edit-mode codes; they also name the kinds of the multi-selection.
 namespace MapModeCode {

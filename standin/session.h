@@ -9,12 +9,13 @@
 #include <memory>
 #include <vector>
 
-#include "host/dispatch.h"
+#include "host/object_ref.h"
 #include "standin/model/model.h"
 #include "standin/model/scenario.h"
-#include "standin/model/trace.h"
 
 namespace standin {
+
+class Trace;
 
 class Session {
  public:

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/wire/wire.h"
+#include "host/wire/frame.h"
 
 namespace host::posix {
 namespace {

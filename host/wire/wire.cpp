@@ -174,31 +174,9 @@ Variant GetVariant(Reader& in, ObjectMap& objects, bool in_array = false);
 // run's result and read back. Objects are no elements: the files name an
 // object only where the host handed it out.
 bool IsElementType(VarType type) {
-  switch (type) {
-    case VarType::I1:
-    case VarType::I2:
-    case VarType::I4:
-    case VarType::I8:
-    case VarType::Int:
-    case VarType::UI1:
-    case VarType::UI2:
-    case VarType::UI4:
-    case VarType::UI8:
-    case VarType::UInt:
-    case VarType::R4:
-    case VarType::R8:
-    case VarType::Date:
-    case VarType::Currency:
-    case VarType::Decimal:
-    case VarType::Text:
-    case VarType::Bool:
-    case VarType::Error:
-    case VarType::Unknown:
-    case VarType::Variant:
-      return true;
-    default:
-      return false;
-  }
+  return IsNumberType(type) || type == VarType::Date || type == VarType::Decimal ||
+         type == VarType::Text || type == VarType::Bool || type == VarType::Error ||
+         type == VarType::Unknown || type == VarType::Variant;
 }
 
 // An array: its count, then each element, of the array's element type (an

@@ -22,7 +22,6 @@
 
 #include <cstdint>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -31,13 +30,9 @@
 #include "host/dispatch.h"
 #include "host/status.h"
 #include "host/variant.h"
+#include "host/wire/frame.h"
 
 namespace host::wire {
-
-inline constexpr std::uint32_t kMagic = 0x574B4F56;  // "VOKW" as little-endian bytes
-inline constexpr std::uint16_t kVersion = 3;
-inline constexpr std::uint32_t kMaxPayload = 16u << 20;  // 16 MiB
-inline constexpr std::size_t kPrefixSize = 4;
 
 // An object as it crosses the wire: an index into the server's handle table
 // of one connection. 0 is no object. The server gives one object one handle
@@ -55,11 +50,6 @@ enum class MessageType : std::uint8_t {
   LookedUp = 0x82,
   Invoked = 0x83,
   Failed = 0x8F,
-};
-
-class WireError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
 };
 
 // How each side turns object references into handles and back.
@@ -133,10 +123,6 @@ std::string EncodeReply(const Reply& reply, ObjectMap& objects);
 // A payload (the frame without its prefix). Raise WireError.
 Request DecodeRequest(std::string_view payload, ObjectMap& objects);
 Reply DecodeReply(std::string_view payload, ObjectMap& objects);
-
-// The payload length of a frame whose first kPrefixSize bytes are `prefix`;
-// raises WireError for 0 or more than kMaxPayload.
-std::uint32_t PayloadLength(std::string_view prefix);
 
 // The invoked reply to a request: its result and the outputs of its
 // by-reference arguments.

@@ -40,6 +40,7 @@
 #include "standin/files/json_text.h"
 #include "standin/files/result_json.h"
 #include "standin/files/scenario_json.h"
+#include "standin/model/trace.h"
 #include "standin/server/plugin_program.h"
 #include "standin/server/plugin_runner.h"
 #include "standin/session.h"

@@ -15,7 +15,7 @@
 #pragma once
 
 #include "host/com/com_api.h"
-#include "host/variant.h"
+#include "host/object_ref.h"
 
 namespace standin::com {
 

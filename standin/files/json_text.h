@@ -1,7 +1,7 @@
 // The text of the stand-in host's files.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 
 namespace standin {

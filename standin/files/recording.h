@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "host/dispatch.h"
+#include "host/call_form.h"
 #include "host/variant.h"
 #include "standin/files/member_check.h"
 

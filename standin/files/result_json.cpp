@@ -12,6 +12,7 @@
 #include "standin/files/json_layout.h"
 #include "standin/files/model_layout.h"
 #include "standin/files/typed_value_json.h"
+#include "standin/model/trace.h"
 
 namespace standin {
 namespace {

@@ -10,9 +10,10 @@
 
 #include "platform/message_box.h"
 #include "standin/model/scenario.h"
-#include "standin/model/trace.h"
 
 namespace standin {
+
+class Trace;
 
 // Writes the result file: the host and level before the run and now, the
 // trace, the name lookups, whether the host declared its objects' types

@@ -6,7 +6,9 @@
 
 #include <string>
 
-#include "host/variant.h"
+namespace host {
+class Variant;
+}
 
 namespace standin {
 

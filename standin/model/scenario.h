@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/dispatch.h"
+#include "host/call_form.h"
 #include "standin/model/model.h"
 
 namespace standin {

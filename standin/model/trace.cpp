@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/dispatch.h"
 #include "standin/model/labelled_object.h"
 
 namespace standin {
@@ -28,9 +29,9 @@ Trace::Value Trace::Hold(const Variant& value) {
   held.type = type;
   if (host::IsSignedPayload(type)) {
     held.i = value.signed_value();
-  } else if (host::IsUnsignedPayload(type)) {
+  } else if (host::IsUnsignedInteger(type)) {
     held.u = value.unsigned_value();
-  } else if (host::IsRealPayload(type)) {
+  } else if (host::IsFloating(type)) {
     held.d = value.real();
   } else if (type == VarType::Text) {
     held.held = Value::Text;

@@ -20,8 +20,13 @@
 #include <utility>
 #include <vector>
 
-#include "host/dispatch.h"
+#include "host/call_form.h"
+#include "host/variant.h"
 #include "standin/model/trace_entry.h"
+
+namespace host {
+struct Arg;
+}
 
 namespace standin {
 

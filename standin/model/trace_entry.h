@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/dispatch.h"
+#include "host/call_form.h"
 #include "host/variant.h"
 
 namespace standin {

@@ -11,8 +11,9 @@ namespace standin {
 
 class AppObject final : public MemberTable<AppObject> {
  public:
+  static constexpr std::string_view kKind = "App";
   explicit AppObject(std::weak_ptr<HostState> state)
-      : MemberTable(std::move(state), "App", "App") {}
+      : MemberTable(std::move(state), std::string(kKind), std::string(kKind)) {}
   static std::span<const Member<AppObject>> Members();
 
   EditorState& state() const { return host_state().scenario.state; }

@@ -28,34 +28,16 @@ auto Converted(F convert) {
 
 std::string TextOf(const Variant& value) {
   using host::VarType;
-  switch (value.type()) {
-    case VarType::Text:
-      return value.text();
-    case VarType::Empty:
-      return "";
-    case VarType::Bool:
-      return value.signed_value() ? "True" : "False";
-    case VarType::I1:
-    case VarType::I2:
-    case VarType::I4:
-    case VarType::I8:
-    case VarType::Int:
-      return std::to_string(value.signed_value());
-    case VarType::UI1:
-    case VarType::UI2:
-    case VarType::UI4:
-    case VarType::UI8:
-    case VarType::UInt:
-      return std::to_string(value.unsigned_value());
-    case VarType::R4:
-    case VarType::R8:
-    case VarType::Date:
-      return platform::DoubleToText(value.real());
-    case VarType::Currency:
-      return host::CurrencyText(value.signed_value(), platform::DecimalSeparator());
-    default:
-      Mismatch();
-  }
+  const VarType type = value.type();
+  if (type == VarType::Text) return value.text();
+  if (type == VarType::Empty) return "";
+  if (type == VarType::Bool) return value.signed_value() ? "True" : "False";
+  if (host::IsSignedInteger(type)) return std::to_string(value.signed_value());
+  if (host::IsUnsignedInteger(type)) return std::to_string(value.unsigned_value());
+  if (host::IsFloating(type)) return platform::DoubleToText(value.real());
+  if (type == VarType::Currency)
+    return host::CurrencyText(value.signed_value(), platform::DecimalSeparator());
+  Mismatch();
 }
 
 std::int32_t Arguments::Int(std::size_t i) const {

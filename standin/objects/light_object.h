@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "standin/objects/host_object.h"
 
@@ -13,8 +14,10 @@ namespace standin {
 
 class LightObject final : public MemberTable<LightObject> {
  public:
+  static constexpr std::string_view kKind = "Light";
   LightObject(std::weak_ptr<HostState> state, std::int32_t index)
-      : MemberTable(std::move(state), "Light", "Light[" + std::to_string(index) + "]"),
+      : MemberTable(std::move(state), std::string(kKind),
+                    std::string(kKind) + "[" + std::to_string(index) + "]"),
         index_(index) {}
   static std::span<const Member<LightObject>> Members();
 

@@ -17,16 +17,22 @@ bool InTable(std::string_view member) {
   return false;
 }
 
-// Every kind of standin/model/kinds.h with its member table.
+// Every kind's member table, under the name its objects give themselves.
+// The kinds are those of standin/model/kinds.h (a test holds the two to
+// the same list).
 struct KindMembers {
   std::string_view kind;
   bool (*has_member)(std::string_view member);
 };
 
+template <class Object>
+constexpr KindMembers KindOf() {
+  return {Object::kKind, InTable<Object>};
+}
+
 constexpr KindMembers kMembers[] = {
-    {"App", InTable<AppObject>},       {"Level", InTable<LevelObject>},
-    {"Sector", InTable<SectorObject>}, {"Surface", InTable<SurfaceObject>},
-    {"Thing", InTable<ThingObject>},   {"Light", InTable<LightObject>},
+    KindOf<AppObject>(),     KindOf<LevelObject>(), KindOf<SectorObject>(),
+    KindOf<SurfaceObject>(), KindOf<ThingObject>(), KindOf<LightObject>(),
 };
 
 }  // namespace
@@ -35,6 +41,12 @@ bool HasMember(std::string_view kind, std::string_view member) {
   for (const KindMembers& k : kMembers)
     if (k.kind == kind) return k.has_member(member);
   return false;
+}
+
+std::vector<std::string_view> MemberTableKinds() {
+  std::vector<std::string_view> kinds;
+  for (const KindMembers& k : kMembers) kinds.push_back(k.kind);
+  return kinds;
 }
 
 }  // namespace standin

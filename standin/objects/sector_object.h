@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "standin/objects/host_object.h"
 
@@ -12,8 +13,10 @@ namespace standin {
 
 class SectorObject final : public MemberTable<SectorObject> {
  public:
+  static constexpr std::string_view kKind = "Sector";
   SectorObject(std::weak_ptr<HostState> state, std::int32_t index)
-      : MemberTable(std::move(state), "Sector", "Sector[" + std::to_string(index) + "]"),
+      : MemberTable(std::move(state), std::string(kKind),
+                    std::string(kKind) + "[" + std::to_string(index) + "]"),
         index_(index) {}
   static std::span<const Member<SectorObject>> Members();
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "standin/objects/host_object.h"
 
@@ -13,9 +14,11 @@ namespace standin {
 
 class SurfaceObject final : public MemberTable<SurfaceObject> {
  public:
+  static constexpr std::string_view kKind = "Surface";
   SurfaceObject(std::weak_ptr<HostState> state, std::int32_t sector, std::int32_t surface)
-      : MemberTable(std::move(state), "Surface",
-                    "Surface[" + std::to_string(sector) + "," + std::to_string(surface) + "]"),
+      : MemberTable(std::move(state), std::string(kKind),
+                    std::string(kKind) + "[" + std::to_string(sector) + "," +
+                        std::to_string(surface) + "]"),
         sector_(sector),
         surface_(surface) {}
   static std::span<const Member<SurfaceObject>> Members();

@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "standin/objects/host_object.h"
 
@@ -12,8 +13,10 @@ namespace standin {
 
 class ThingObject final : public MemberTable<ThingObject> {
  public:
+  static constexpr std::string_view kKind = "Thing";
   ThingObject(std::weak_ptr<HostState> state, std::int32_t index)
-      : MemberTable(std::move(state), "Thing", "Thing[" + std::to_string(index) + "]"),
+      : MemberTable(std::move(state), std::string(kKind),
+                    std::string(kKind) + "[" + std::to_string(index) + "]"),
         index_(index) {}
   static std::span<const Member<ThingObject>> Members();
 

@@ -67,24 +67,15 @@ std::optional<Label> ParseLabel(std::string_view text) {
 // An integer of 32 bits, as an index or a count comes.
 std::optional<std::int32_t> IntOf(const TracedValue& traced) {
   const host::Variant& v = traced.value;
-  switch (v.type()) {
-    case VarType::I1:
-    case VarType::I2:
-    case VarType::I4:
-    case VarType::Int:
-    case VarType::I8:
-      if (v.signed_value() < INT32_MIN || v.signed_value() > INT32_MAX) return std::nullopt;
-      return static_cast<std::int32_t>(v.signed_value());
-    case VarType::UI1:
-    case VarType::UI2:
-    case VarType::UI4:
-    case VarType::UInt:
-    case VarType::UI8:
-      if (v.unsigned_value() > INT32_MAX) return std::nullopt;
-      return static_cast<std::int32_t>(v.unsigned_value());
-    default:
-      return std::nullopt;
+  if (host::IsSignedInteger(v.type())) {
+    if (v.signed_value() < INT32_MIN || v.signed_value() > INT32_MAX) return std::nullopt;
+    return static_cast<std::int32_t>(v.signed_value());
   }
+  if (host::IsUnsignedInteger(v.type())) {
+    if (v.unsigned_value() > INT32_MAX) return std::nullopt;
+    return static_cast<std::int32_t>(v.unsigned_value());
+  }
+  return std::nullopt;
 }
 
 // The most objects of a kind, vertices, surfaces or values that a run may

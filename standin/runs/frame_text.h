@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "standin/model/model.h"
+#include "standin/model/vec3.h"
 
 namespace standin::render {
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "standin/model/newell_normal.h"
+#include "standin/model/scenario.h"
 
 namespace standin::render {
 

@@ -8,8 +8,11 @@
 #include <string>
 
 #include "standin/model/error.h"
-#include "standin/model/model.h"
-#include "standin/model/scenario.h"
+#include "standin/model/vec3.h"
+
+namespace standin {
+struct Scenario;
+}
 
 namespace standin::render {
 

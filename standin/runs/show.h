@@ -4,8 +4,11 @@
 
 #include <string>
 
-#include "host/variant.h"
-#include "standin/model/model.h"
+#include "standin/model/vec3.h"
+
+namespace host {
+class Variant;
+}
 
 namespace standin::render {
 

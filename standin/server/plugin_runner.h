@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/variant.h"
+#include "host/object_ref.h"
 #include "platform/message_box.h"
 #include "standin/model/error.h"
 

@@ -44,7 +44,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/variant.h"
+#include "host/object_ref.h"
 #include "standin/model/error.h"
 
 namespace standin {

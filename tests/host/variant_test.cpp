@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "harness/fake_object.h"
@@ -40,6 +41,32 @@ TEST(VariantTypeNames, RefuseUnknownNames) {
   for (const char* name : {"", "i4", "R16", "VT_I4", "BSTR "}) {
     EXPECT_FALSE(FromTypeName(name, type)) << name;
     EXPECT_EQ(type, VarType::I4);
+  }
+}
+
+TEST(VariantTypeGroups, PlaceEveryTypeInItsGroups) {
+  // S signed integer, U unsigned integer, F floating, N number, P signed payload.
+  const struct {
+    VarType type;
+    const char* groups;
+  } cases[] = {
+      {VarType::Empty, ""},      {VarType::Null, ""},    {VarType::I1, "SNP"},
+      {VarType::I2, "SNP"},      {VarType::I4, "SNP"},   {VarType::I8, "SNP"},
+      {VarType::Int, "SNP"},     {VarType::UI1, "UN"},   {VarType::UI2, "UN"},
+      {VarType::UI4, "UN"},      {VarType::UI8, "UN"},   {VarType::UInt, "UN"},
+      {VarType::R4, "FN"},       {VarType::R8, "FN"},    {VarType::Date, "F"},
+      {VarType::Currency, "NP"}, {VarType::Error, "P"},  {VarType::Bool, "P"},
+      {VarType::Text, ""},       {VarType::Object, ""},  {VarType::Unknown, ""},
+      {VarType::Decimal, ""},    {VarType::Variant, ""}, {VarType::Record, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(TypeName(c.type));
+    const std::string groups = c.groups;
+    EXPECT_EQ(IsSignedInteger(c.type), groups.find('S') != std::string::npos);
+    EXPECT_EQ(IsUnsignedInteger(c.type), groups.find('U') != std::string::npos);
+    EXPECT_EQ(IsFloating(c.type), groups.find('F') != std::string::npos);
+    EXPECT_EQ(IsNumberType(c.type), groups.find('N') != std::string::npos);
+    EXPECT_EQ(IsSignedPayload(c.type), groups.find('P') != std::string::npos);
   }
 }
 

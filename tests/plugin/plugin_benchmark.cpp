@@ -9,6 +9,7 @@
 #include "platform/fpu.h"
 #include "plugin/vok_plugins.h"
 #include "standin/files/scenario_json.h"
+#include "standin/model/trace.h"
 #include "standin/session.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/auto_object.h"
 #include "host/class_table.h"
 #include "host/dispatch.h"
 #include "platform/error.h"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "standin/model/scenario.h"
 #include "tests/support/case_name.h"
 
 namespace {

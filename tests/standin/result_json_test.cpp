@@ -17,6 +17,7 @@
 #include "standin/files/json_text.h"
 #include "standin/files/typed_value_json.h"
 #include "standin/model/labelled_object.h"
+#include "standin/model/trace.h"
 #include "tests/standin/session_fixture.h"
 
 namespace standin::testing {

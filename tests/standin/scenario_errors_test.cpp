@@ -8,6 +8,8 @@
 #include <string>
 
 #include "standin/files/json_document.h"
+#include "standin/model/kinds.h"
+#include "standin/objects/object_model.h"
 #include "tests/standin/session_fixture.h"
 
 namespace standin::testing {
@@ -327,6 +329,16 @@ TEST(ScenarioErrors, AnswersNameOnlyMembersThatTheHostsObjectsHave) {
       EXPECT_EQ(e.where(), "/answers/0/member") << text;
     }
   }
+}
+
+// The kinds that scenario files may name are the model's; each must have
+// the automation objects' member table that answers and faults are held
+// to, and no table may be left over.
+TEST(ScenarioErrors, EveryKindTheFilesNameHasItsMemberTable) {
+  std::string tables;
+  for (std::string_view kind : MemberTableKinds())
+    tables += (tables.empty() ? "" : ", ") + std::string(kind);
+  EXPECT_EQ(tables, ObjectKindNames());
 }
 
 TEST(ScenarioErrors, TextFaultsAreNamedWithTheirPlace) {

@@ -1,5 +1,7 @@
 // The call trace: every invocation with its object, member, form,
 // arguments before and after, result or failure; lookups counted apart.
+#include "standin/model/trace.h"
+
 #include <limits>
 #include <memory>
 #include <sstream>

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "host/auto_object.h"
+#include "standin/model/trace.h"
+
 namespace plugin_test {
 namespace {
 

@@ -19,6 +19,7 @@
 #include "host/variant.h"
 #include "platform/message_box.h"
 #include "plugin/vok_plugins.h"
+#include "standin/model/trace.h"
 #include "standin/session.h"
 #include "tests/support/case_name.h"
 #ifndef _WIN32

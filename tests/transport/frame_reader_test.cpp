@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "host/wire/frame.h"
 #include "host/wire/frame_io.h"
 #include "host/wire/unique_fd.h"
-#include "host/wire/wire.h"
 
 namespace transport_test {
 namespace {

@@ -1,6 +1,6 @@
 #include "tests/transport/malformed_frames.h"
 
-#include "host/wire/wire.h"
+#include "host/wire/frame.h"
 #include "tests/transport/bytes.h"
 
 namespace transport_test {

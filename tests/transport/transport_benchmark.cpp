@@ -19,6 +19,7 @@
 #include "host/wire/wire.h"
 #include "platform/message_box.h"
 #include "standin/files/scenario_json.h"
+#include "standin/model/trace.h"
 #include "standin/server/plugin_runner.h"
 #include "standin/session.h"
 #include "tests/transport/fake_host.h"
