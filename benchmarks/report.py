@@ -131,7 +131,13 @@ def callgrind_counts(build, n, replay, run_floor, work):
 def in_process(build, quick):
     section_heading("In process: the plug-in against the floor of its host calls, cold and warm")
     sizes = [100, 1000] if quick else [100, 1000, 10000]
-    warm_runs = 5
+    # A run at N = 100 takes a few milliseconds, which a scheduling hiccup
+    # can double: three times the pairs and the warm runs there.
+    def pairs(n):
+        return 3 * RUNS if n <= 100 else RUNS
+
+    def warm_runs(n):
+        return 3 * RUNS if n <= 100 else RUNS
     time_rows, instruction_rows = [], []
     with tempfile.TemporaryDirectory() as work:
         for n in sizes:
@@ -141,12 +147,13 @@ def in_process(build, quick):
             plugin_cold, floor_cold, plugin_warm, floor_warm = [], [], [], []
             cold_ratios, warm_ratios = [], []
             calls = lookups = 0
-            for i in range(RUNS):
+            for i in range(pairs(n)):
                 # Side by side, the order alternating.
                 order = [None, replay] if i % 2 == 0 else [replay, None]
                 got = {}
                 for floor in order:
-                    got[floor] = level_bench_runs(build, n, 1 + warm_runs, floor, beside=replay)
+                    got[floor] = level_bench_runs(build, n, 1 + warm_runs(n), floor,
+                                                  beside=replay)
                 plugin, floor = got[None], got[replay]
                 calls, lookups = plugin[0][0], plugin[0][1]
                 plugin_cold.append(plugin[0][2])
@@ -171,10 +178,11 @@ def in_process(build, quick):
                     f"{p_warm / calls:.0f}", f"{f_warm / calls:.0f}",
                     f"{p_warm / f_warm:.3f}", target(p_warm / f_warm, 1.10),
                     f"{(p_warm - f_warm) / calls:.0f}"])
-    print(f"By time: each figure over {RUNS} pairs of fresh processes, one running the plug-in "
-          f"and one the floor, side by side, each with the saved floor loaded before its runs "
-          f"(the same memory taken in both). Cold is a process's first run, warm the median of "
-          f"its next {warm_runs}. Milliseconds.\n")
+    print(f"By time: each figure over {pairs(1000)} pairs of fresh processes ({pairs(100)} at "
+          f"N = 100), one running the plug-in and one the floor, side by side, each with the "
+          f"saved floor loaded before its runs (the same memory taken in both). Cold is a "
+          f"process's first run, warm the median of its next {warm_runs(1000)} "
+          f"({warm_runs(100)} at N = 100). Milliseconds.\n")
     table(["N", "host calls", "look-ups", "plug-in cold ms", "floor cold ms", "cold ratio",
            "target", "plug-in warm ms", "floor warm ms", "warm ratio", "target"], time_rows)
     if instruction_rows:
