@@ -157,7 +157,13 @@ int main(int argc, char** argv) {
   run->add_option("--runs", runs, "Runs, each on a fresh session; the first is cold")
       ->check(CLI::Range(1, 1000))
       ->capture_default_str();
-  CLI11_PARSE(app, argc, argv);
+  // A bad command line is refused with exit code 2, as vokstandin's is.
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e);
+    return code == 0 ? 0 : 2;
+  }
   if (shape.objects == 0 || shape.vertices < 3 || shape.surfaces == 0 || shape.corners < 3) {
     std::cerr << "level_bench: N and S must be positive, V and P at least 3\n";
     return 2;
