@@ -13,15 +13,18 @@ whole-run, growth, stand-in, separated by commas).
 Prints Markdown tables. Every timed figure is the median of at least five
 runs with its spread (the lowest and highest run); a ratio is taken from
 runs made side by side (one after the other, alternating), run by run, and
-its median and spread are shown. A target is said to hold only where every
-run meets it, to miss where none does, and to be unsure where the spread
-crosses it. Instruction counts (callgrind, where valgrind is installed) do
-not depend on the machine's load; the load average is printed with each
-section.
+its median and spread are shown. A target's verdict rests on a confidence
+interval of the median taken from the sorted runs themselves (no shape of
+their distribution assumed): it holds where the whole interval meets the
+target, misses where none of it does, and is unsure where the interval
+crosses it; the interval and its confidence are printed beside the verdict.
+Instruction counts (callgrind, where valgrind is installed) do not depend on
+the machine's load; the load average is printed with each section.
 """
 
 import argparse
 import json
+import math
 import os
 import re
 import shutil
@@ -63,21 +66,62 @@ def spread(values, digits=1, scale=1.0):
     return f"{median:.{digits}f} ({min(values):.{digits}f}–{max(values):.{digits}f})"
 
 
+CONFIDENCE = 0.95  # the least confidence of a verdict's interval, where the runs allow it
+
+
+def median_interval_ranks(n, confidence=CONFIDENCE):
+    """(lo, hi, coverage): the 1-based ranks, among n sorted runs, of the
+    narrowest interval [x_lo, x_hi] that holds the median with at least
+    `confidence`, and the confidence it has. The median lies below x_k
+    exactly when fewer than k runs fall below it, which for runs drawn from
+    any continuous distribution has the chance of k - 1 or fewer heads in n
+    fair coin tosses; the interval from rank k to rank n + 1 - k misses the
+    median on either side with that chance. Where even the lowest to the
+    highest run falls short of `confidence` (5 runs and fewer: 93.75 % at 5),
+    that is the interval, with its lower confidence."""
+    if n < 1:
+        raise ValueError("no runs")
+    below = 0  # chance of fewer than k runs below the median, times 2^n
+    best = (1, n, 1 - 2 / 2 ** n)
+    for k in range(1, n // 2 + 1):
+        below += math.comb(n, k - 1)
+        coverage = 1 - 2 * below / 2 ** n
+        if coverage < confidence:
+            break
+        best = (k, n + 1 - k, coverage)
+    return best
+
+
+def median_interval(values, confidence=CONFIDENCE):
+    """(low, high, coverage): the confidence interval of the median of the runs."""
+    ordered = sorted(values)
+    lo, hi, coverage = median_interval_ranks(len(ordered), confidence)
+    return ordered[lo - 1], ordered[hi - 1], coverage
+
+
 def verdict(values, limit, higher_is_better=False):
-    """holds where every run meets the limit, misses where none does."""
+    """holds where the median's whole confidence interval meets the limit,
+    misses where none of it does, unsure where it crosses the limit; a
+    single value (a count) is its own interval."""
     if not isinstance(values, (list, tuple)):
         values = [values]
-    meets = [(v >= limit if higher_is_better else v <= limit) for v in values]
+    low, high, _ = median_interval(values)
+    meets = [(v >= limit if higher_is_better else v <= limit) for v in (low, high)]
     if all(meets):
         return "holds"
     if not any(meets):
         return "misses"
-    return "unsure (the spread crosses it)"
+    return "unsure (the interval crosses it)"
 
 
 def target(values, limit, higher_is_better=False, digits=2):
+    """"≤ 1.10: holds, 96 % interval 1.02–1.08" (no interval for a single value)."""
     sign = "≥" if higher_is_better else "≤"
-    return f"{sign} {limit:.{digits}f}: {verdict(values, limit, higher_is_better)}"
+    text = f"{sign} {limit:.{digits}f}: {verdict(values, limit, higher_is_better)}"
+    if isinstance(values, (list, tuple)) and len(values) > 1:
+        low, high, coverage = median_interval(values)
+        text += f", {coverage * 100:.0f} % interval {low:.{digits + 1}f}–{high:.{digits + 1}f}"
+    return text
 
 
 def table(header, rows):
