@@ -23,7 +23,9 @@ constexpr std::uint16_t kX87Precision64 = 0x0300;
 constexpr std::uint16_t kX87RoundingMask = 0x0C00;
 
 // MXCSR: exception masks (bits 7-12), rounding (bits 13-14, 00 = nearest),
-// denormals-are-zero (bit 6) and flush-to-zero (bit 15) off.
+// denormals-are-zero (bit 6) and flush-to-zero (bit 15) off; the sticky
+// exception flags are bits 0-5.
+constexpr std::uint32_t kMxcsrExceptionFlags = 0x003F;
 constexpr std::uint32_t kMxcsrExceptionMasks = 0x1F80;
 constexpr std::uint32_t kMxcsrRoundingMask = 0x6000;
 constexpr std::uint32_t kMxcsrDenormalsAreZero = 0x0040;
@@ -44,7 +46,16 @@ void SetUpFloatingPoint() {
   _mm_setcsr(mxcsr);
 }
 
-CheckedFpu::CheckedFpu() { std::feclearexcept(FE_ALL_EXCEPT); }
+// Made for every reflected point, so kept cheap: fnclex clears the x87
+// unit's flags, and the MXCSR is written back only when one of its flags is
+// up. (The C library's feclearexcept stores and reloads the whole x87
+// environment for the same effect, which costs more than the arithmetic it
+// guards.)
+CheckedFpu::CheckedFpu() {
+  asm volatile("fnclex" : : : "memory");
+  const std::uint32_t mxcsr = _mm_getcsr();
+  if ((mxcsr & kMxcsrExceptionFlags) != 0) _mm_setcsr(mxcsr & ~kMxcsrExceptionFlags);
+}
 
 TWINFOLD_NOINLINE void CheckedFpu::Check() const {
   const int raised = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);

@@ -140,11 +140,29 @@ TEST_F(FpuTest, UnderflowDenormalsAndInexactResultsPass) {
   EXPECT_NO_THROW(fpu.Check());
 }
 
-TEST_F(FpuTest, ConstructionForgetsEarlierFaults) {
+TEST_F(FpuTest, ConstructionForgetsEarlierFaultsOfBothUnits) {
+  // The SSE unit's flags, the x87 unit's, and both at once.
+  const struct {
+    const char* name;
+    void (*raise)();
+  } earlier[] = {
+      {"double 1/0", [] { Divide(1.0, 0.0); }},
+      {"extended 1/0", [] { DivideExtended(1.0L, 0.0L); }},
+      {"extended 0/0 and double overflow",
+       [] {
+         DivideExtended(0.0L, 0.0L);
+         Divide(std::numeric_limits<double>::max(), 0.5);
+       }},
+  };
   SetUpFloatingPoint();
-  Divide(1.0, 0.0);
-  CheckedFpu fpu;
-  EXPECT_NO_THROW(fpu.Check());
+  for (const auto& fault : earlier) {
+    SCOPED_TRACE(fault.name);
+    fault.raise();
+    ASSERT_NE(std::fetestexcept(FE_ALL_EXCEPT), 0) << "the fault raised no flag";
+    CheckedFpu fpu;
+    EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
+    EXPECT_NO_THROW(fpu.Check());
+  }
 }
 
 }  // namespace
