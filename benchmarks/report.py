@@ -457,6 +457,56 @@ def wine_path(path):
 
 # The types of the COM runs, and their names in the tables.
 COM_TYPES = {"library": "type library", True: "declared", False: "none"}
+# Rounds of each configuration: the runs without types, whose naive / kept
+# lies nearest its target, get more, so that their median's interval is
+# narrow enough to decide (15 runs: the 4th to the 12th, 96.5 %).
+COM_ROUNDS = {"library": RUNS, True: RUNS, False: 15}
+
+
+# com_bench_plugin.exe's line: the run's seconds, its requests and the
+# seconds waited on each kind, the host objects it let go of, the seconds
+# taken to get "VOK.App".
+COM_FIGURES = ["seconds", "invokes", "lookups", "type_requests", "type_attributes",
+               "invoke_seconds", "lookup_seconds", "type_seconds", "releases",
+               "release_seconds", "connect_seconds"]
+
+
+def com_run(build, windows, work, env, scenario, types, naive):
+    """The figures of one run of com_bench_plugin.exe under a fresh
+    vokstandin.exe, by the names of COM_FIGURES; its trace in work/result.json."""
+    result = os.path.join(work, "result.json")
+    command = ["timeout", "900", "wine", tool(windows, "standin", "cli", "vokstandin.exe"),
+               "run", wine_path(scenario), "--plugin",
+               wine_path(tool(windows, "benchmarks", "com", "com_bench_plugin.exe")),
+               "--out", wine_path(result)]
+    command += ["--dispatch", "system" if types == "library" else "own"]
+    if types is False:
+        command.append("--no-types")
+    run_env = dict(env, TWINFOLD_BENCH_NAIVE="1" if naive else "0",
+                   TWINFOLD_BENCH_OUT=wine_path(os.path.join(work, "bench.txt")))
+    subprocess.run(command, check=True, env=run_env, stderr=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL)
+    with open(os.path.join(work, "bench.txt")) as f:
+        return dict(zip(COM_FIGURES, (float(v) if "." in v or "e" in v else int(v)
+                                      for v in f.read().split())))
+
+
+def requests(run):
+    return run["invokes"] + run["lookups"] + run["type_requests"]
+
+
+def round_trips(run):
+    return requests(run) + run["releases"]
+
+
+def unwaited(run):
+    """Seconds of the run not spent waiting on the host."""
+    return run["seconds"] - sum(run[f"{kind}_seconds"] for kind in
+                                ("invoke", "lookup", "type", "release", "connect"))
+
+
+def com_rounds(types, quick):
+    return 1 if quick else COM_ROUNDS[types]
 
 
 def com_under_wine(build, windows, quick):
@@ -464,7 +514,7 @@ def com_under_wine(build, windows, quick):
         [(f"{n} mixed", -n) for n in ([6] if quick else [30])]
     section_heading("Through COM between two wine processes")
     repo = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    rows, request_rows = [], []
+    rows, request_rows, wait_rows = [], [], []
     with tempfile.TemporaryDirectory() as work:
         prefix = os.path.join(work, "prefix")
         subprocess.run([os.path.join(repo, "scripts", "wine-prefix.sh"), prefix], check=True)
@@ -483,46 +533,44 @@ def com_under_wine(build, windows, quick):
             # The types: the type library's, served through the system's
             # dispatch; the stand-in's own description of each kind (True) and
             # none (False), through its own dispatch.
-            configurations = [(types, naive) for types in COM_TYPES for naive in (False, True)]
-            got = {c: [] for c in configurations}  # (seconds, invokes, lookups, type requests)
+            got = {(types, naive): [] for types in COM_TYPES for naive in (False, True)}
             traces = {}
-            for _ in range(1 if quick else RUNS):
-                for types, naive in configurations:
-                    result = os.path.join(work, "result.json")
-                    command = ["timeout", "900", "wine",
-                               tool(windows, "standin", "cli", "vokstandin.exe"), "run",
-                               wine_path(scenario), "--plugin",
-                               wine_path(tool(windows, "benchmarks", "com",
-                                              "com_bench_plugin.exe")),
-                               "--out", wine_path(result)]
-                    command += ["--dispatch", "system" if types == "library" else "own"]
-                    if types is False:
-                        command.append("--no-types")
-                    run_env = dict(env, TWINFOLD_BENCH_NAIVE="1" if naive else "0",
-                                   TWINFOLD_BENCH_OUT=wine_path(os.path.join(work, "bench.txt")))
-                    subprocess.run(command, check=True, env=run_env, stderr=subprocess.DEVNULL,
-                                   stdout=subprocess.DEVNULL)
-                    with open(os.path.join(work, "bench.txt")) as f:
-                        seconds, invokes, lookups, type_requests, attributes = f.read().split()
-                    got[(types, naive)].append((float(seconds), int(invokes), int(lookups),
-                                                int(type_requests), int(attributes)))
-                    if not naive:
-                        with open(result) as f:
-                            traces[types] = json.load(f)["trace"]
+            # A first run, not counted: the level's files and the programs
+            # read into memory, and the wineserver running, for every
+            # configuration alike.
+            com_run(build, windows, work, env, scenario, False, False)
+            for i in range(max(com_rounds(types, quick) for types in COM_TYPES)):
+                # Neither side always first: the order of the types turns
+                # from round to round, and kept and naive swap places.
+                order = [t for t in COM_TYPES if i < com_rounds(t, quick)]
+                order = order[i % len(order):] + order[:i % len(order)]
+                for types in order:
+                    for naive in ((False, True) if i % 2 == 0 else (True, False)):
+                        got[(types, naive)].append(
+                            com_run(build, windows, work, env, scenario, types, naive))
+                        if not naive:
+                            with open(os.path.join(work, "result.json")) as f:
+                                traces[types] = json.load(f)["trace"]
             for types in COM_TYPES:
                 kept, naive = got[(types, False)], got[(types, True)]
-                _, invokes, lookups, type_requests, attributes = kept[-1]
+                last = kept[-1]
+                invokes, lookups = last["invokes"], last["lookups"]
+                type_requests, attributes = last["type_requests"], last["type_attributes"]
                 identity, typed, references = lookup_floors(traces[types])
                 kinds = len({e["object"].split("[")[0] for e in traces[types]})
                 floor = typed if types else identity
-                trips = (invokes + lookups + type_requests) / invokes
-                naive_trips = sum(naive[-1][1:4]) / naive[-1][1]
-                speedups = [n[0] / k[0] for k, n in zip(kept, naive)]
-                rows.append([name, COM_TYPES[types], f"{invokes:,}",
-                             f"{trips:.3f}", f"{naive_trips:.3f}",
-                             spread([k[0] for k in kept], 0, 1e3),
-                             spread([n[0] for n in naive], 0, 1e3), spread(speedups, 2),
-                             target(speedups, 1.25, True)])
+                speedups = [n["seconds"] / k["seconds"] for k, n in zip(kept, naive)]
+                rows.append([name, COM_TYPES[types], f"{invokes:,}", len(kept),
+                             f"{requests(last) / invokes:.3f}",
+                             f"{requests(naive[-1]) / invokes:.3f}", f"{last['releases']:,}",
+                             spread([k["seconds"] for k in kept], 0, 1e3),
+                             spread([n["seconds"] for n in naive], 0, 1e3),
+                             spread([k["seconds"] / round_trips(k) for k in kept], 2, 1e3),
+                             spread([n["seconds"] / round_trips(n) for n in naive], 2, 1e3),
+                             spread([k["connect_seconds"] for k in kept], 0, 1e3),
+                             spread([unwaited(k) for k in kept], 0, 1e3),
+                             f"{round_trips(naive[-1]) / round_trips(last):.2f}",
+                             spread(speedups, 2), target(speedups, 1.25, True)])
                 if types:
                     infos = type_requests - attributes
                     goal = (f"look-ups ≤ {typed}: {verdict(lookups, typed)}; GetTypeInfo "
@@ -534,17 +582,50 @@ def com_under_wine(build, windows, quick):
                 request_rows.append([name, COM_TYPES[types], f"{invokes:,}",
                                      f"{lookups:,}", f"{floor:,}", f"{type_requests:,}",
                                      f"{references:,}", goal])
+                per_kind = {kind: [k[f"{kind}_seconds"] / k[count] for k in kept if k[count]]
+                            for kind, count in [("invoke", "invokes"), ("lookup", "lookups"),
+                                                ("type", "type_requests"),
+                                                ("release", "releases")]}
+                naive_per_kind = {kind: [n[f"{kind}_seconds"] / n[count] for n in naive]
+                                  for kind, count in [("invoke", "invokes"),
+                                                      ("lookup", "lookups")]}
+                wait_rows.append([name, COM_TYPES[types],
+                                  spread(per_kind["invoke"], 2, 1e3),
+                                  spread(naive_per_kind["invoke"], 2, 1e3),
+                                  spread(per_kind["lookup"], 2, 1e3) if per_kind["lookup"] else "",
+                                  spread(naive_per_kind["lookup"], 2, 1e3),
+                                  spread(per_kind["type"], 2, 1e3) if per_kind["type"] else "",
+                                  spread(per_kind["release"], 2, 1e3)])
         subprocess.run(["wineserver", "-k"], env=env, check=False)
-    table(["level", "types", "host calls", "trips / call", "naive trips / call", "run ms",
-           "naive run ms", "naive / kept", "target naive / kept"], rows)
+    table(["level", "types", "host calls", "rounds", "requests / call", "naive requests / call",
+           "releases", "run ms", "naive run ms", "ms / round trip", "naive ms / round trip",
+           "getting \"VOK.App\" ms", "not waiting ms", "naive trips / trips", "naive / kept",
+           "target naive / kept"], rows)
+    print("Milliseconds waited on one request of each kind, with ids kept and (naive) with "
+          "naive late binding:\n")
+    table(["level", "types", "Invoke", "naive Invoke", "GetIDsOfNames", "naive GetIDsOfNames",
+           "type request", "release"], wait_rows)
     table(["level", "types", "host calls", "look-ups", "look-up floor", "type requests",
            "new references", "goal"], request_rows)
     print("Requests counted are the plug-in's (Invoke, GetIDsOfNames, GetTypeInfo, GetTypeAttr: "
-          "the type requests are the last two, GetTypeAttr once for each type not seen before); "
-          "releases of objects, the same in every column, are not. The look-up floor, from the "
-          "run's trace: one per member of each kind of object where types are declared, one per "
-          "member on each reference where they are not. Each run and naive run side by side, "
-          f"{1 if quick else RUNS} rounds. Types \"type library\": the host served through the "
+          "the type requests are the last two, GetTypeAttr once for each type not seen before). "
+          "Releases are the host objects the plug-in lets go of during its run, the same number "
+          "with ids kept and naive; each is a round trip too. A run's time is the plug-in's "
+          "whole run, from asking for \"VOK.App\" to its end; its message box, which waits "
+          "for a person (here for vokstandin to find and close it), is shown after it, and "
+          "the application object's release is not timed either. A round trip is a request or "
+          "a release; ms / round trip is the run's time over them, and naive trips / trips "
+          "what naive / kept would be if only the round trips took time, all alike. Getting "
+          "\"VOK.App\" and \"not waiting\" (the run's time less that waited on requests, "
+          "releases and getting \"VOK.App\": the plug-in's own work and what COM does within "
+          "the process) are the same on both sides and lower the ratio. The look-up floor, from "
+          "the run's trace: one per member of each kind of object where types are declared, one "
+          "per member on each reference where they are not. Each round runs every configuration "
+          "once, each with ids kept and with naive late binding side by side, the order of the "
+          "types turning and kept and naive swapping places from round to round, after one run "
+          "of each level that is not counted"
+          + ("" if quick else f"; {COM_ROUNDS[True]} rounds, {COM_ROUNDS[False]} of the runs "
+             "without types") + ". Types \"type library\": the host served through the "
           "system's dispatch, its types those of vokstandin.exe's type library; \"declared\" and "
           "\"none\": through the stand-in's own dispatch, with its own description of each kind "
           "or none.\n")

@@ -1,4 +1,5 @@
 // The component services and local-server objects of Windows: real COM.
+#include <chrono>
 #include <memory>
 
 #include "host/backend.h"
@@ -11,12 +12,16 @@ namespace host::backend {
 
 ObjectRef CreateLocalServerObject(std::string_view prog_id) {
   const std::wstring wide = platform::windows::Widen(prog_id);
+  const auto start = std::chrono::steady_clock::now();
   CLSID clsid;
   HRESULT status = CLSIDFromProgID(wide.c_str(), &clsid);
   if (FAILED(status)) com::RaiseComStatus(status);
   com::ComPtr<IDispatch> dispatch;
   status = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
                             IID_IDispatch, dispatch.put_void());
+  com::Requests().connect_ns += static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
+          .count());
   if (FAILED(status)) com::RaiseComStatus(status);
   return std::make_shared<com::ComDispatch>(std::move(dispatch),
                                             com::ComDispatch::Role::Application);

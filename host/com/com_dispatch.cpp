@@ -1,5 +1,6 @@
 #include "host/com/com_dispatch.h"
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -14,6 +15,17 @@
 namespace host::com {
 
 namespace {
+
+// Sends one request and adds the time waited on it to `waited_ns`.
+template <class Request>
+HRESULT Timed(std::atomic<std::uint64_t>& waited_ns, Request request) {
+  const auto start = std::chrono::steady_clock::now();
+  const HRESULT status = request();
+  waited_ns += static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
+          .count());
+  return status;
+}
 
 class Bridge : public ObjectBridge {
  public:
@@ -82,7 +94,10 @@ Tables& KnownTables() {
 SharedMemberIds TypeTable(IDispatch* dispatch) {
   ComPtr<ITypeInfo> info;
   ++Requests().type_requests;
-  if (FAILED(dispatch->GetTypeInfo(0, LOCALE_USER_DEFAULT, info.put())) || !info) return nullptr;
+  const HRESULT got = Timed(Requests().type_ns, [&] {
+    return dispatch->GetTypeInfo(0, LOCALE_USER_DEFAULT, info.put());
+  });
+  if (FAILED(got) || !info) return nullptr;
   Tables& tables = KnownTables();
   {
     std::lock_guard lock(tables.mutex);
@@ -93,7 +108,9 @@ SharedMemberIds TypeTable(IDispatch* dispatch) {
   TYPEATTR* attr = nullptr;
   ++Requests().type_requests;
   ++Requests().type_attributes;
-  if (FAILED(info->GetTypeAttr(&attr)) || !attr) return nullptr;
+  if (FAILED(Timed(Requests().type_ns, [&] { return info->GetTypeAttr(&attr); })) || !attr) {
+    return nullptr;
+  }
   const GUID guid = attr->guid;
   const bool dispatchable = attr->typekind == TKIND_DISPATCH;
   info->ReleaseTypeAttr(attr);
@@ -162,12 +179,22 @@ ObjectBridge& ClientBridge() {
   return bridge;
 }
 
+ComDispatch::~ComDispatch() {
+  ++Requests().releases;
+  Timed(Requests().release_ns, [&] {
+    dispatch_.reset();
+    return S_OK;
+  });
+}
+
 bool ComDispatch::Lookup(std::string_view name, MemberId& id) {
   std::wstring wide = platform::windows::Widen(name);
   LPOLESTR names[] = {wide.data()};
   DISPID dispid = DISPID_UNKNOWN;
   ++Requests().lookups;
-  const HRESULT status = dispatch_->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &dispid);
+  const HRESULT status = Timed(Requests().lookup_ns, [&] {
+    return dispatch_->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &dispid);
+  });
   if (status == DISP_E_UNKNOWNNAME) return false;
   if (FAILED(status)) RaiseComStatus(status);
   id = dispid;
@@ -215,9 +242,11 @@ Variant ComDispatch::Invoke(MemberId id, CallForm form, std::span<Arg> args) {
   EXCEPINFO exception{};
   UINT argument_error = 0;
   ++Requests().invokes;
-  const HRESULT status =
-      dispatch_->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, InvokeFlags(form, args), &parameters,
-                        ResultAsked(form) ? result.get() : nullptr, &exception, &argument_error);
+  const HRESULT status = Timed(Requests().invoke_ns, [&] {
+    return dispatch_->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, InvokeFlags(form, args),
+                             &parameters, ResultAsked(form) ? result.get() : nullptr, &exception,
+                             &argument_error);
+  });
   if (status == DISP_E_EXCEPTION) RaiseExcepInfo(exception);
   if (FAILED(status)) RaiseComStatus(status);
 

@@ -21,6 +21,7 @@ class ComDispatch : public Dispatch {
 
   explicit ComDispatch(ComPtr<IDispatch> dispatch, Role role = Role::Object)
       : dispatch_(std::move(dispatch)), role_(role) {}
+  ~ComDispatch() override;
 
   // GetIDsOfNames; an unknown name (DISP_E_UNKNOWNNAME) gives false, any
   // other failure raises EOleSysError.
@@ -58,6 +59,15 @@ struct RequestCounts {
   // type_requests: GetTypeInfo and GetTypeAttr; type_attributes: the
   // GetTypeAttr among them (one for each type description not seen before).
   std::atomic<std::uint64_t> lookups{0}, invokes{0}, type_requests{0}, type_attributes{0};
+  // The time spent waiting on each kind of request, in nanoseconds, so that
+  // a run's time can be told apart into its requests and the rest.
+  std::atomic<std::uint64_t> lookup_ns{0}, invoke_ns{0}, type_ns{0};
+  // ComDispatch objects let go of (a round trip where it was the last
+  // reference to an object in another process), and the time it took.
+  std::atomic<std::uint64_t> releases{0}, release_ns{0};
+  // Getting the application object: finding its class and connecting to
+  // the host's process.
+  std::atomic<std::uint64_t> connect_ns{0};
 };
 RequestCounts& Requests();
 
