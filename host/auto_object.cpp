@@ -31,8 +31,17 @@ AutoObject::~AutoObject() = default;
 
 Result AutoObject::read(std::string_view member) { return Invoke(member, CallForm::Read, {}); }
 
+// The quick way, inline in every call: the id that the reference's table
+// keeps for a name at this very place. Anything else goes out of line.
+inline MemberId AutoObject::IdOf(std::string_view member) {
+  if (ids_ && !naive_late_binding.load(std::memory_order_relaxed)) {
+    if (const MemberId* known = ids_->SeenAt(member)) return *known;
+  }
+  return FindOrLookUp(member);
+}
+
 Variant AutoObject::Invoke(std::string_view member, CallForm form, std::span<Arg> args) {
-  if (!object_) platform::Raise<platform::EOleError>(platform::kNoAutomationObject);
+  if (!object_) NoObject();
   // This reference holds the object for the call: a host call runs none of
   // the plug-in's code, so nothing lets go of the reference meanwhile (and
   // a second count of it on every call would cost more than the call's own
@@ -40,7 +49,7 @@ Variant AutoObject::Invoke(std::string_view member, CallForm form, std::span<Arg
   return object_->Invoke(IdOf(member), form, args);
 }
 
-MemberId AutoObject::IdOf(std::string_view member) {
+MemberId AutoObject::FindOrLookUp(std::string_view member) {
   const bool naive = naive_late_binding.load(std::memory_order_relaxed);
   if (!naive) {
     if (!ids_) ids_ = object_->SharedIds();
@@ -61,6 +70,8 @@ MemberId AutoObject::LookUp(std::string_view member, bool keep) {
 }
 
 void SetNaiveLateBinding(bool on) { naive_late_binding.store(on); }
+
+void AutoObject::NoObject() { platform::Raise<platform::EOleError>(platform::kNoAutomationObject); }
 
 void AutoObject::WrongTypeBack() {
   platform::Raise<platform::EVariantError>(platform::kInvalidVariantTypeConversion);

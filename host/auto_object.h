@@ -145,8 +145,12 @@ class AutoObject {
   static void TakeBack(const ByRef<Variant>& r, const Arg& a) { r.var = a.value; }
 
   [[noreturn]] static void WrongTypeBack();
+  // A member call on a reference that holds no object; out of line, so
+  // that the text of its error is not made in every call.
+  [[noreturn, gnu::cold]] static void NoObject();
 
   MemberId IdOf(std::string_view member);
+  [[gnu::noinline]] MemberId FindOrLookUp(std::string_view member);
   MemberId LookUp(std::string_view member, bool keep);
 
   ObjectRef object_;

@@ -20,7 +20,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <vector>
 
 namespace host {
 
@@ -28,11 +27,26 @@ using MemberId = std::int32_t;
 
 class MemberIds {
  public:
+  MemberIds() = default;
+  // The table by address points into its own slots: not copied or moved.
+  MemberIds(const MemberIds&) = delete;
+  MemberIds& operator=(const MemberIds&) = delete;
+
   // The id of a member found before, if any: by where its name lies, then,
   // for a name not seen there before, by the name itself.
   std::optional<MemberId> Find(std::string_view name) {
-    if (const Ids::value_type* entry = SeenAt(name)) return entry->second;
+    if (const MemberId* id = SeenAt(name)) return *id;
     return FindByName(name);
+  }
+
+  // The id of a name found before at this very place, if any: the quick way
+  // of a call line's constant name, with no call.
+  const MemberId* SeenAt(std::string_view name) const {
+    for (std::size_t i = SeenSlot(name.data()) & mask_;
+         const Ids::value_type* entry = seen_[i].entry; i = (i + 1) & mask_) {
+      if (seen_[i].data == name.data() && SameText(entry->first, name)) return &entry->second;
+    }
+    return nullptr;
   }
 
   // Keeps the id that a look-up has found. Names not found are not kept:
@@ -60,26 +74,24 @@ class MemberIds {
     const Ids::value_type* entry = nullptr;
   };
   static constexpr std::size_t kMostSeen = 256;
-  const Ids::value_type* SeenAt(std::string_view name) const {
-    if (seen_.empty()) return nullptr;
-    const std::size_t mask = seen_.size() - 1;
-    for (std::size_t i = SeenSlot(name.data()) & mask; seen_[i].entry; i = (i + 1) & mask) {
-      if (seen_[i].data == name.data() && SameText(seen_[i].entry->first, name)) {
-        return seen_[i].entry;
-      }
-    }
-    return nullptr;
-  }
-  // Compares a text of 8 to 16 bytes as two words that may overlap, with
+  // Compares a text of 4 to 16 bytes as two words that may overlap, with
   // no call: nearly every member name has such a length.
   static bool SameText(std::string_view a, std::string_view b) {
     const std::size_t n = a.size();
     if (n != b.size()) return false;
-    if (n < 8 || n > 16) return a == b;
-    return Word(a.data()) == Word(b.data()) && Word(a.data() + n - 8) == Word(b.data() + n - 8);
+    if (n >= 8 && n <= 16) {
+      return Word<std::uint64_t>(a.data()) == Word<std::uint64_t>(b.data()) &&
+             Word<std::uint64_t>(a.data() + n - 8) == Word<std::uint64_t>(b.data() + n - 8);
+    }
+    if (n >= 4 && n < 8) {
+      return Word<std::uint32_t>(a.data()) == Word<std::uint32_t>(b.data()) &&
+             Word<std::uint32_t>(a.data() + n - 4) == Word<std::uint32_t>(b.data() + n - 4);
+    }
+    return a == b;
   }
-  static std::uint64_t Word(const char* p) {
-    std::uint64_t word;
+  template <class W>
+  static W Word(const char* p) {
+    W word;
     std::memcpy(&word, p, sizeof word);
     return word;
   }
@@ -92,7 +104,12 @@ class MemberIds {
   void Place(const Seen& s);
 
   Ids ids_;
-  std::vector<Seen> seen_;
+  // The open table: one empty slot of its own until a name is remembered,
+  // so that a probe needs no test for a table not made yet.
+  static const Seen kNoneSeen[1];
+  std::unique_ptr<Seen[]> seen_slots_;
+  const Seen* seen_ = kNoneSeen;
+  std::size_t mask_ = 0;  // slots - 1
   std::size_t seen_count_ = 0;
 };
 

@@ -196,10 +196,11 @@ TEST_F(AutoObjectTest, ANameAtThePlaceOfAnotherIsTheMemberItNames) {
   EXPECT_EQ(object_.read(buffer), Variant(2));
   std::snprintf(buffer, sizeof buffer, "Member1");
   EXPECT_EQ(object_.read(buffer), Variant(1));
-  // Names of 8 to 16 letters in one place, each differing from a name of
-  // its length in a single letter, first, last or between.
-  char place[17] = {};
-  for (std::size_t length = 8; length <= 16; ++length) {
+  // Names of 1 to 20 letters in one place (each way of comparing them:
+  // short, two words of 4 or of 8 bytes, long), each differing from a name
+  // of its length in a single letter, first, last or between.
+  char place[21] = {};
+  for (std::size_t length = 1; length <= 20; ++length) {
     const std::string plain(length, 'a');
     fake_->Add(plain, [](CallForm, std::span<Arg>) { return Variant(-1); });
     for (std::size_t at = 0; at < length; ++at) {
@@ -221,7 +222,7 @@ TEST_F(AutoObjectTest, ANameAtThePlaceOfAnotherIsTheMemberItNames) {
       ASSERT_EQ(object_.read(std::string(names[i])), Variant(i)) << names[i];
     }
   }
-  EXPECT_EQ(fake_->lookups.size(), 600u + 9u + (8u + 16u) * 9u / 2u);
+  EXPECT_EQ(fake_->lookups.size(), 600u + 20u + (1u + 20u) * 20u / 2u);
 }
 
 TEST_F(AutoObjectTest, NaiveLateBindingLooksUpBeforeEveryCallAndKeepsNothing) {
