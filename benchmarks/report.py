@@ -415,12 +415,18 @@ def stand_in(build, quick):
     with tempfile.TemporaryDirectory() as work:
         for n in sizes:
             scenario = os.path.join(work, f"level-{n}.json")
-            result = os.path.join(work, f"level-{n}.result.json")
             subprocess.run([tool(build, "benchmarks", "level_bench"), "write", str(n), "--out",
                             scenario], check=True)
             shares, writes, systems, own_shares, renders = [], [], [], [], []
             labels = 0
-            for _ in range(RUNS):
+            result = None
+            for run in range(RUNS):
+                # Each run writes its result as a new file, as a user's run does; the file
+                # of the run before is removed first, so that no run pays in its writing
+                # for the kernel dropping the pages of another.
+                if result:
+                    os.remove(result)
+                result = os.path.join(work, f"level-{n}.result-{run}.json")
                 f = standin_scale(build, scenario, result)
                 total = f["load"] + f["run"] + f["write result"]
                 shares.append(f["write result"] / total)
@@ -447,8 +453,10 @@ def stand_in(build, quick):
            "render µs / label", "render µs / host call"], rows)
     print("The share is the processor time of writing the result file against that of the "
           "whole in-process run (loading the scenario, the plug-in's run, writing the result), "
-          f"each of {RUNS} runs in a fresh process. The system's part of writing is the kernel "
-          "taking the pages of the new file; left out of both sides, the share is that of the "
+          f"each of {RUNS} runs in a fresh process that writes its result as a new file (the "
+          "file of the run before removed before the run starts, outside what is measured). "
+          "The system's part of writing is the kernel taking the pages of the new file; left "
+          "out of both sides, the share is that of the "
           "stand-in's own making of the text. `render` draws the result file; linear in the "
           "labels is a flat µs / label.\n")
 

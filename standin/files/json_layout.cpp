@@ -32,6 +32,17 @@ std::string EscapedString(std::string_view text) {
 
 }  // namespace
 
+// As one piece of text where the indent is not too deep.
+void JsonSink::BreakLine(bool comma, std::size_t indent) {
+  static const std::string breaks = ",\n" + std::string(512, ' ');
+  const std::string_view all(breaks);
+  if (indent + 2 > all.size()) {
+    *this << (comma ? ",\n" : "\n");
+    return Indent(indent);
+  }
+  *this << (comma ? all.substr(0, indent + 2) : all.substr(1, indent + 1));
+}
+
 void JsonSink::Flush() {
   if (!out_ || size_ == 0) return;
   out_->write(text_.get(), static_cast<std::streamsize>(size_));
@@ -208,21 +219,6 @@ std::size_t JsonLayout::width() const {
   return text_.size() - nodes_[0].start + open_.size();
 }
 
-namespace {
-
-// ",\n" or "\n" and the indent of the next line, as one piece of text.
-void BreakLine(JsonSink& out, bool comma, std::size_t indent) {
-  static const std::string breaks = ",\n" + std::string(512, ' ');
-  const std::string_view all(breaks);
-  if (indent + 2 > all.size()) {
-    out << (comma ? ",\n" : "\n");
-    return out.Indent(indent);
-  }
-  out << (comma ? all.substr(0, indent + 2) : all.substr(1, indent + 1));
-}
-
-}  // namespace
-
 void JsonLayout::PrintNode(const Node& node, std::size_t indent, std::size_t column,
                            JsonSink& out) const {
   if (node.kind == Kind::Scalar ||
@@ -234,7 +230,7 @@ void JsonLayout::PrintNode(const Node& node, std::size_t indent, std::size_t col
   out << (array ? '[' : '{');
   for (std::uint32_t c = node.first; c != 0; c = nodes_[c].next) {
     const Node& child = nodes_[c];
-    BreakLine(out, c != node.first, indent + 2);
+    out.BreakLine(c != node.first, indent + 2);
     const std::size_t child_column = indent + 2 + (child.start - child.key_start);
     if (child.kind == Kind::Scalar ||
         child.end - child.start <= kJsonLineWidth - std::min(child_column, kJsonLineWidth)) {
@@ -245,16 +241,12 @@ void JsonLayout::PrintNode(const Node& node, std::size_t indent, std::size_t col
       PrintNode(child, indent + 2, child_column, out);
     }
   }
-  BreakLine(out, false, indent);
+  out.BreakLine(false, indent);
   out << (array ? ']' : '}');
 }
 
 void JsonLayout::Print(std::size_t indent, std::size_t column, JsonSink& out) const {
   if (!nodes_.empty()) PrintNode(nodes_[0], indent, column, out);
-}
-
-std::string JsonLayout::OneLineText() const {
-  return nodes_.empty() ? std::string() : std::string(TextOf(nodes_[0].start, nodes_[0].end));
 }
 
 nlohmann::ordered_json JsonOf(const JsonLayout& layout) {

@@ -50,6 +50,8 @@ class JsonSink {
     text_[size_++] = c;
     return *this;
   }
+  // ",\n" or "\n" and the indent of the next line.
+  void BreakLine(bool comma, std::size_t indent);
   void Indent(std::size_t spaces) {
     if (spaces > capacity_ - size_) Grow(spaces);
     std::memset(text_.get() + size_, ' ', spaces);
@@ -140,7 +142,10 @@ class JsonLayout {
   // by `indent`: on one line where it fits, else one member per line.
   void Print(std::size_t indent, std::size_t column, JsonSink& out) const;
   // The value laid out, on one line.
-  std::string OneLineText() const;
+  std::string OneLineText() const { return std::string(OneLine()); }
+  std::string_view OneLine() const {
+    return nodes_.empty() ? std::string_view() : TextOf(nodes_[0].start, nodes_[0].end);
+  }
 
  private:
   enum class Kind : std::uint8_t { Scalar, Array, Object };
@@ -203,20 +208,19 @@ bool WriteListOnOneLine(JsonSink& out, std::size_t count, std::size_t indent, st
   return true;
 }
 
-// Writes a list of `count` values too long to be laid out whole: each is
-// laid out by `add(layout, i)` and printed on its own. The list starts at
-// `column` of a line indented by `indent`; it stays on that line only when
-// all of it fits there, as JsonText writes it.
-template <class Add>
+// Writes a list of `count` values, too long to be laid out whole unless it
+// fits on its line: each item is written by `write(i)` on its own, at a
+// line indented by `indent` + 2. The list starts at `column` of a line
+// indented by `indent`; it stays on that line only when all of it fits
+// there (each value laid out by `add(layout, i)`), as JsonText writes it.
+template <class Add, class Write>
 void WriteList(JsonSink& out, std::size_t count, std::size_t indent, std::size_t column,
-               JsonLayout& layout, Add add) {
+               JsonLayout& layout, Add add, Write write) {
   if (WriteListOnOneLine(out, count, indent, column, layout, add)) return;
   out << "[\n";
   for (std::size_t i = 0; i < count; ++i) {
-    layout.Clear();
-    add(layout, i);
     out.Indent(indent + 2);
-    layout.Print(indent + 2, indent + 2, out);
+    write(i);
     out << (i + 1 < count ? ",\n" : "\n");
     out.FlushIfFull();
   }

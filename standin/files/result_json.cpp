@@ -349,9 +349,10 @@ void WriteValue(JsonSink& out, JsonLayout& layout, std::size_t indent, std::size
   layout.Print(indent, column, out);
 }
 
-// The level, list by list; on one line only where all of it fits.
-void WriteLevel(JsonSink& out, JsonLayout& layout, const Level& level, std::size_t indent,
-                std::size_t column) {
+// The level, list by list; on one line only where all of it fits. Each
+// item of a list too long for its line is written by the level's writer.
+void WriteLevel(JsonSink& out, JsonLayout& layout, LevelItemWriter& writer, const Level& level,
+                std::size_t indent, std::size_t column) {
   auto sector = [&](JsonLayout& l, std::size_t i) { LayOutSector(l, level.sectors[i]); };
   auto thing = [&](JsonLayout& l, std::size_t i) { LayOutThing(l, level.things[i]); };
   auto light = [&](JsonLayout& l, std::size_t i) { LayOutLight(l, level.lights[i]); };
@@ -378,15 +379,17 @@ void WriteLevel(JsonSink& out, JsonLayout& layout, const Level& level, std::size
     layout.Print(indent, column, out);
     return;
   }
+  const std::size_t items = indent + 4;
+  auto list = [&](std::string_view key, const auto& of, auto add) {
+    WriteList(out, of.size(), indent + 2, WriteKey(out, indent + 2, key), layout, add,
+              [&](std::size_t i) { writer.Write(of[i], items, out); });
+  };
   out << "{\n";
-  column = WriteKey(out, indent + 2, "sectors");
-  WriteList(out, level.sectors.size(), indent + 2, column, layout, sector);
+  list("sectors", level.sectors, sector);
   out << ",\n";
-  column = WriteKey(out, indent + 2, "things");
-  WriteList(out, level.things.size(), indent + 2, column, layout, thing);
+  list("things", level.things, thing);
   out << ",\n";
-  column = WriteKey(out, indent + 2, "lights");
-  WriteList(out, level.lights.size(), indent + 2, column, layout, light);
+  list("lights", level.lights, light);
   out << '\n';
   out.Indent(indent);
   out << '}';
@@ -396,19 +399,11 @@ void WriteLevel(JsonSink& out, JsonLayout& layout, const Level& level, std::size
 // line written by the entry writer.
 void WriteTrace(JsonSink& out, JsonLayout& layout, const Trace& trace, std::size_t column) {
   TraceTexts texts(trace);
-  if (WriteListOnOneLine(out, trace.size(), 2, column, layout, [&](JsonLayout& l, std::size_t i) {
-        LayOutTraceEntry(l, trace, texts, i);
-      }))
-    return;
   TraceEntryWriter writer(trace);
-  out << "[\n";
-  for (std::size_t i = 0; i < trace.size(); ++i) {
-    out.Indent(4);
-    writer.Write(i, out);
-    out << (i + 1 < trace.size() ? ",\n" : "\n");
-    out.FlushIfFull();
-  }
-  out << "  ]";
+  WriteList(
+      out, trace.size(), 2, column, layout,
+      [&](JsonLayout& l, std::size_t i) { LayOutTraceEntry(l, trace, texts, i); },
+      [&](std::size_t i) { writer.Write(i, out); });
 }
 
 void LayOutMessages(JsonLayout& layout, const std::vector<platform::ShownMessage>& messages) {
@@ -432,6 +427,7 @@ void WriteResultJson(std::ostream& stream, const Scenario& before, const Scenari
                      std::optional<bool> declared_types) {
   JsonSink out(stream);
   JsonLayout layout;
+  LevelItemWriter level_writer;
   // The file and "before" never fit on one line: the host's state alone
   // is longer than a line.
   out << "{\n";
@@ -439,11 +435,11 @@ void WriteResultJson(std::ostream& stream, const Scenario& before, const Scenari
   out << "{\n";
   WriteValue(out, layout, 4, WriteKey(out, 4, "host"), [&] { LayOutHost(layout, before.state); });
   out << ",\n";
-  WriteLevel(out, layout, before.level, 4, WriteKey(out, 4, "level"));
+  WriteLevel(out, layout, level_writer, before.level, 4, WriteKey(out, 4, "level"));
   out << "\n  },\n";
   WriteValue(out, layout, 2, WriteKey(out, 2, "host"), [&] { LayOutHost(layout, now.state); });
   out << ",\n";
-  WriteLevel(out, layout, now.level, 2, WriteKey(out, 2, "level"));
+  WriteLevel(out, layout, level_writer, now.level, 2, WriteKey(out, 2, "level"));
   out << ",\n";
   WriteTrace(out, layout, trace, WriteKey(out, 2, "trace"));
   out << ",\n";

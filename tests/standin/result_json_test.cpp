@@ -2,6 +2,7 @@
 // and the exit code; it loads again as the scenario of the state after.
 #include "standin/files/result_json.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "host/utf16_text.h"
 #include "standin/files/json_layout.h"
 #include "standin/files/json_text.h"
+#include "standin/files/scenario_json.h"
 #include "standin/files/typed_value_json.h"
 #include "standin/model/labelled_object.h"
 #include "standin/model/trace.h"
@@ -261,6 +263,131 @@ TEST(ResultJson, WritesTraceEntriesOfEveryShapeAsTraced) {
     expected["result"] = TypedValueToJson(c.result);
     if (!c.error.empty()) expected["error"] = c.error;
     EXPECT_EQ(dump(written[i]), dump(expected));
+  }
+}
+
+// The sectors, things and lights of both levels, before and after, come
+// out laid out as JsonText lays them out and holding the level's values:
+// lists and members that sweep across the edge of their line (the level
+// before is indented by 2 more than the one after, so each sweep crosses
+// it in both), items short enough for one line, empty lists, values of
+// every kind, texts that take escapes or mending, NaN and infinity.
+TEST(ResultJson, WritesLevelsOfEveryShapeAsTheyAre) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::string bad = "bad\xff";
+  auto surface = [](Variant material, std::vector<SurfaceVertex> vertices) {
+    Surface s;
+    s.material = std::move(material);
+    s.vertices = std::move(vertices);
+    return s;
+  };
+  auto vertex = [](Variant light, std::array<double, 3> rgb = {1.0, 0.75, 0.5}) {
+    SurfaceVertex v;
+    v.vertex = 3;
+    v.uv = {0.5, -2.0};
+    v.light = std::move(light);
+    v.rgb = rgb;
+    return v;
+  };
+  const std::vector<Variant> odd = {
+      Variant::R4(0.75f),
+      Variant::Currency(20000),
+      Variant::Decimal({.scale = 2, .negative = true, .hi = 0, .lo = 12345}),
+      Variant::Array(host::VarType::I4, {Variant(1), Variant(2)}),
+      Variant::Array(host::VarType::I4, std::vector<Variant>(40, Variant(123))),
+      Variant(nan),
+      Variant(-inf),
+      Variant(true),
+      Variant::Null(),
+      Variant(),
+      Variant(bad),
+      Variant(host::UnitsToText(std::u16string{u'a', char16_t{0xD800}})),
+      Variant("quote\" tab\t \x01 \xC3\xA9"),
+      Variant(std::string(130, 't')),
+      Variant::Unknown("Gadget")};
+
+  Level level;
+  // Sectors: a list of points of every length at every width around the
+  // edge, then sectors of odd values and surfaces.
+  for (std::size_t points = 0; points <= 6; ++points) {
+    for (int digits = 0; digits < 8; ++digits) {
+      Sector& s = level.sectors.emplace_back();
+      for (std::size_t p = 0; p < points; ++p)
+        s.vertices.push_back({1.0 + static_cast<double>(p), std::pow(10.0, digits) + 0.5, -0.25});
+    }
+  }
+  for (const Variant& value : odd) {
+    Sector& s = level.sectors.emplace_back();
+    s.flags = s.ambient = s.color_map = s.volume = s.layer = value;
+    s.vertices = {{0.0, 2.0, 0.0}, {0.0, 2.0, 3.0}, {0.0, 3.5, 0.0}, {0.0, 3.5, 3.0}};
+    s.surfaces = {surface(value, {vertex(value), vertex(1.5)})};
+  }
+  // Typed values that sweep across the edge of their line after a key.
+  for (std::size_t width = 0; width < 80; ++width)
+    level.sectors.emplace_back().flags = Variant::Unknown(std::string(width, 'g'));
+  // Surface vertices that sweep across the edge of their line (a sector
+  // each: one that does not fit takes its sector through the general
+  // layout), surfaces without vertices, and numbers of no plain form.
+  for (std::size_t width = 0; width < 24; ++width) {
+    level.sectors.emplace_back().surfaces = {surface("wall.mat", {vertex(std::string(width, 'l'))}),
+                                             surface(std::string(width, 'm'), {})};
+  }
+  level.sectors.emplace_back().surfaces = {
+      surface("wall.mat", std::vector<SurfaceVertex>(9, vertex(-1)))};
+  level.sectors.back().surfaces.back().stored_normal = Vec3{1.0, 0.0, 0.0};
+  level.sectors.emplace_back().surfaces = {surface("wall.mat", {vertex(1.5, {nan, 0.0, 1.0})})};
+  level.sectors.emplace_back().surfaces = {surface("wall.mat", {vertex(-1)})};
+  level.sectors.back().surfaces.back().tx_scale = Variant(inf);
+  level.sectors.emplace_back().surfaces = {
+      surface(bad, {vertex(1.5, {1e308, -1.7976931348623157e308, 5e-324})})};
+  level.sectors.back().surfaces.back().stored_normal = Vec3{0.0, -inf, 0.0};
+  // Things: values lists of every length, a pair at the edge of its line,
+  // odd names and values.
+  for (std::size_t pairs = 0; pairs <= 4; ++pairs) {
+    for (std::size_t width = 0; width < 70; width += 7) {
+      Thing& t = level.things.emplace_back();
+      t.template_name = "walkplayer";
+      t.position = {2.0, 2.0, static_cast<double>(width)};
+      for (std::size_t p = 0; p < pairs; ++p)
+        t.values.push_back({"frame", std::string(width, 'v')});
+    }
+  }
+  for (const Variant& value : odd) {
+    Thing& t = level.things.emplace_back();
+    t.template_name = t.layer = value;
+    t.values = {{bad, "x"}, {"quote\"", std::string("\x01\xFE")}};
+  }
+  level.things.emplace_back().position = {nan, 0.0, 0.0};
+  // Lights: plain, then odd values.
+  level.lights.emplace_back();
+  for (const Variant& value : odd) {
+    Light& l = level.lights.emplace_back();
+    l.range = l.flags = l.layer = value;
+    l.intensity = {1.5, 12345678.901234567};
+  }
+  level.lights.emplace_back().rgb = {inf, 0.0, nan};
+
+  Scenario scenario;
+  scenario.level = level;
+  std::ostringstream stream;
+  WriteResultJson(stream, scenario, scenario, Trace(), 0, {}, 0);
+  const std::string text = stream.str();
+  EXPECT_EQ(text, JsonText(nlohmann::ordered_json::parse(text)));
+
+  auto dump = [](const nlohmann::ordered_json& json) {
+    return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  };
+  const nlohmann::ordered_json written = nlohmann::ordered_json::parse(text);
+  const nlohmann::ordered_json expected = LevelToJson(level);
+  for (const nlohmann::ordered_json& written_level :
+       {written["before"]["level"], written["level"]}) {
+    for (const char* list : {"sectors", "things", "lights"}) {
+      SCOPED_TRACE(list);
+      ASSERT_EQ(written_level[list].size(), expected[list].size());
+      for (std::size_t i = 0; i < expected[list].size(); ++i)
+        EXPECT_EQ(dump(written_level[list][i]), dump(expected[list][i])) << "item " << i;
+    }
   }
 }
 
