@@ -178,10 +178,11 @@ def in_process(build, quick):
     # A cold run, one a process, scatters with whatever else the machine
     # does at that moment (at N = 10,000 five pairs spread over 0.89-1.41),
     # and a run at N = 100 takes a few milliseconds, which a scheduling
-    # hiccup can double: three times the pairs at every N, and three times
-    # the warm runs at N = 100.
+    # hiccup can double: three times the pairs at every N, nine times at
+    # N = 100 (a pair of processes takes 0.2 s there), and three times the
+    # warm runs at N = 100.
     def pairs(n):
-        return 3 * RUNS
+        return 9 * RUNS if n <= 100 else 3 * RUNS
 
     def warm_runs(n):
         return 3 * RUNS if n <= 100 else RUNS
@@ -225,8 +226,8 @@ def in_process(build, quick):
                     f"{p_warm / calls:.0f}", f"{f_warm / calls:.0f}",
                     f"{p_warm / f_warm:.3f}", target(p_warm / f_warm, 1.10),
                     f"{(p_warm - f_warm) / calls:.0f}"])
-    print(f"By time: each figure over {pairs(1000)} pairs of fresh processes, "
-          f"one running the plug-in and one the floor, side by side, each with the "
+    print(f"By time: each figure over {pairs(1000)} pairs of fresh processes ({pairs(100)} at "
+          f"N = 100), one running the plug-in and one the floor, side by side, each with the "
           f"saved floor loaded before its runs (the same memory taken in both). Cold is a "
           f"process's first run, warm the median of its next {warm_runs(1000)} "
           f"({warm_runs(100)} at N = 100). Milliseconds.\n")
