@@ -1,16 +1,20 @@
 // The scenario loader, from the file's bytes on, as `vokstandin check`
 // reads a file. A file either is refused with an Error of kind BadInput (with a
 // message) or gives a scenario that, written out and read again, is the
-// same scenario.
+// same scenario. Its state, written into a result file (before and
+// after), is laid out as JsonText lays out the same document.
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 
 #include "fuzz/fuzz_check.h"
 #include "standin/files/json_text.h"
+#include "standin/files/result_json.h"
 #include "standin/files/scenario_json.h"
 #include "standin/model/scenario.h"
+#include "standin/model/trace.h"
 #include "standin/objects/object_model.h"
 
 using fuzz::Require;
@@ -34,5 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   Require(standin::JsonText(standin::ScenarioToJson(again)) == written,
           "a loaded scenario changes when written out and read again");
+  std::ostringstream result;
+  standin::WriteResultJson(result, scenario, scenario, standin::Trace(), 0, {}, 0);
+  Require(result.str() == standin::JsonText(nlohmann::ordered_json::parse(result.str())),
+          "a result file is not laid out as JsonText lays it out");
   return 0;
 }

@@ -217,7 +217,7 @@ std::size_t LevelItemWriter::Next(Lines& lines, std::string_view quoted_key) {
     out.BreakLine(!lines.first, lines.indent + 2);
   else if (!lines.first)
     out << ", ";
-  out << quoted_key;
+  if (!quoted_key.empty()) out << quoted_key;
   lines.width += (lines.first ? 0 : 2) + quoted_key.size();
   lines.first = false;
   return lines.indent + 2 + quoted_key.size();
