@@ -75,7 +75,13 @@ class JsonSink {
   std::string Take();
 
  private:
-  static constexpr std::size_t kFlushSize = 1 << 22;
+  // 256 KiB: few enough calls to cost nothing, and small enough that the
+  // kernel fills a new file's page cache with small pages. It takes them
+  // in pieces of the write's size; larger pieces let it take large pages,
+  // which on a virtual machine that sets up its memory lazily cost it that
+  // setting up: 1.1-1.5 s of system time for a 1 GB result written in
+  // pieces of 1 MiB, 0.3 s in pieces of 256 KiB.
+  static constexpr std::size_t kFlushSize = 1 << 18;
   void Grow(std::size_t more);
 
   std::ostream* out_ = nullptr;
