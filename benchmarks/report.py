@@ -471,8 +471,9 @@ def wine_path(path):
 COM_TYPES = {"library": "type library", True: "declared", False: "none"}
 # Rounds of each configuration: the runs without types, whose naive / kept
 # lies nearest its target, get more, so that their median's interval is
-# narrow enough to decide (15 runs: the 4th to the 12th, 96.5 %).
-COM_ROUNDS = {"library": RUNS, True: RUNS, False: 15}
+# narrow enough to decide (25 runs: the 8th to the 18th, 95.7 %; 15, the
+# 4th to the 12th, left the mixed level's 1.36 against 1.25 undecided).
+COM_ROUNDS = {"library": RUNS, True: RUNS, False: 25}
 
 
 # com_bench_plugin.exe's line: the run's seconds, its requests and the
