@@ -11,9 +11,9 @@ import unittest
 
 REPORT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "benchmarks",
                       "report.py")
-spec = importlib.util.spec_from_file_location("report", REPORT)
-report = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(report)
+_loader = importlib.util.spec_from_file_location("report", REPORT)
+report = importlib.util.module_from_spec(_loader)
+_loader.loader.exec_module(report)
 
 
 def misses_median(n, k):
