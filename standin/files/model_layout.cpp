@@ -356,7 +356,7 @@ std::size_t LevelItemWriter::Value(const Variant& value) {
         if (std::isfinite(value.real())) return Double(value.real());
         break;
       case host::VarType::Text:
-        if (host::IsProperUtf8(value.text())) return Text(value.text());
+        if (host::IsProperUtf8(value.text())) return Quoted(value.text());
         break;
       case host::VarType::Bool:
         *out_ << (value.signed_value() != 0 ? "true" : "false");
@@ -365,6 +365,11 @@ std::size_t LevelItemWriter::Value(const Variant& value) {
         break;
     }
   }
+  return Typed(value);
+}
+
+// The value as its typed form lays it out, on one line.
+std::size_t LevelItemWriter::Typed(const Variant& value) {
   typed_.Clear();
   LayOutTypedValue(typed_, value);
   const std::string_view text = typed_.OneLine();
@@ -374,7 +379,11 @@ std::size_t LevelItemWriter::Value(const Variant& value) {
 
 // A text that is UTF-8 as a string, one that is not by its typed form.
 std::size_t LevelItemWriter::Text(const std::string& text) {
-  if (!host::IsProperUtf8(text)) return Value(Variant(text));
+  return host::IsProperUtf8(text) ? Quoted(text) : Typed(Variant(text));
+}
+
+// A text known to be UTF-8, as a JSON string.
+std::size_t LevelItemWriter::Quoted(std::string_view text) {
   const std::size_t at = out_->size();
   AppendJsonString(text, *out_);
   return Since(at);

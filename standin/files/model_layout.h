@@ -73,7 +73,9 @@ class LevelItemWriter {
   std::size_t Broken(const Surface& surface, std::size_t indent);
   std::size_t Vertex(const SurfaceVertex& vertex);
   std::size_t Value(const Variant& value);
+  std::size_t Typed(const Variant& value);
   std::size_t Text(const std::string& text);
+  std::size_t Quoted(std::string_view text);
   std::size_t Doubles(std::span<const double> values);
   std::size_t Integers(std::span<const std::int32_t> values);
   std::size_t Integer(std::int64_t value);
